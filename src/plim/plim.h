@@ -1,0 +1,127 @@
+/*
+ * plim: a thin layer of free functions over SDL2 and SDL2_mixer.
+ *
+ * Usage: fill a PLIM_Config and call PLIM_Init once; then, per frame,
+ * PLIM_CycleEvents, PLIM_DrawBegin, any drawing calls, PLIM_DrawEnd.
+ * Call PLIM_Quit once at the end, also when PLIM_Init failed or never ran.
+ *
+ * Everything runs on the main thread. Operations that can fail return 0 on
+ * success and -1 on failure (loaders: a slot id or -1) and log the reason
+ * once through SDL_Log. All drawing goes to a fixed virtual display that
+ * PLIM_DrawEnd scales by whole factors into the window.
+ *
+ * The framework's state is private to src/plim/; it never calls the game.
+ */
+#ifndef PLIM_H
+#define PLIM_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include <SDL.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct PLIM_Config {
+    uint32_t display_width;  // virtual display, pixels; 0 is refused
+    uint32_t display_height; // 0 is refused
+    uint32_t target_fps;     // 0 turns pacing off
+    uint32_t tile_size;      // edge of a square tile in pixels; 0 becomes 1
+    const char* title;       // window title; NULL becomes "PLIM"; only the pointer is kept
+    double ratio;            // wanted width / height of the window; <= 0 keeps the display's
+    bool disable_bind_menu;  // true: F1 does nothing
+} PLIM_Config;
+
+/* Logical buttons. Keyboard buttons 0..5 can be rebound; mouse buttons are
+ * SDL's button number + 5. */
+enum {
+    PLIM_BUTTON_LEFT = 0,
+    PLIM_BUTTON_RIGHT = 1,
+    PLIM_BUTTON_UP = 2,
+    PLIM_BUTTON_DOWN = 3,
+    PLIM_BUTTON_A = 4,
+    PLIM_BUTTON_B = 5,
+    PLIM_BUTTON_MOUSE_LEFT = 6,
+    PLIM_BUTTON_MOUSE_MIDDLE = 7,
+    PLIM_BUTTON_MOUSE_RIGHT = 8,
+    PLIM_BUTTON_COUNT = 9
+};
+
+typedef enum PLIM_EventType {
+    PLIM_EVENT_QUIT = 0,
+    PLIM_EVENT_BUTTON_DOWN = 1,
+    PLIM_EVENT_BUTTON_UP = 2,
+    PLIM_EVENT_MOUSE_MOVE = 3
+} PLIM_EventType;
+
+/* Fields an event type does not set keep what the record held before. */
+typedef struct PLIM_Event {
+    PLIM_EventType type;
+    uint32_t button; // logical button, for button events
+    int32_t x;       // display pixels, for mouse events
+    int32_t y;
+} PLIM_Event;
+
+typedef struct PLIM_ImageExOptions {
+    int src_x, src_y;       // top-left of the source rectangle in the image
+    int src_w, src_h;       // <= 0: the image's whole width / height
+    double scale_x, scale_y;
+    double angle;           // turns (1.0 = one full turn), clockwise on screen
+    bool center;            // true: (x, y) is where the picture's centre goes
+    bool flip_h, flip_v;
+} PLIM_ImageExOptions;
+
+/* --- lifecycle ------------------------------------------------------------ */
+
+int PLIM_Init(PLIM_Config cfg);  // 0, or -1 with the reason logged; never undoes a step
+void PLIM_Quit(void);            // releases whatever exists; safe in every state, repeatable
+bool PLIM_ShouldQuit(void);      // a quit request has arrived (never goes back to false)
+char* PLIM_PathPrefix(const char* path); // executable's dir + path, malloc'd (caller frees), or NULL
+
+/* --- frames, colour, presentation ---------------------------------------- */
+
+int PLIM_DrawBegin(void);        // draw into the virtual display, cleared to black
+int PLIM_DrawEnd(void);          // pace, scale, centre, present, count the frame
+int PLIM_DrawSetColor(float r, float g, float b); // bytes are (int64)(255*c) & 0xFF, no clamping
+int PLIM_DrawClear(void);        // clears the current target with the current colour
+void PLIM_ToggleFullscreen(void);// desktop fullscreen on / off
+uint64_t PLIM_GetTick(void);     // frames presented so far
+void PLIM_ScreenTransform(int* x, int* y); // window -> display pixels in place; either may be NULL
+void PLIM_MousePosition(int* x, int* y);   // last mouse position, display pixels
+
+/* --- shapes, images, tiles (in the current colour / tinted by it) -------- */
+
+int PLIM_DrawPoint(int x, int y);
+int PLIM_DrawPoints(const int* xs, const int* ys, int count); // count <= display area, else -1
+int PLIM_DrawLine(int x0, int y0, int x1, int y1);
+int PLIM_DrawRectangle(bool fill, int x, int y, int w, int h);
+int PLIM_DrawCircle(bool fill, int x, int y, int radius);       // always -1: no GFX module
+int PLIM_DrawPolygon(bool fill, const int* xs, const int* ys, int count); // always -1
+int PLIM_DrawImage(int id, int x, int y);                        // image at its own size
+int PLIM_DrawImageEx(int id, int x, int y, PLIM_ImageExOptions options);
+int PLIM_DrawTile(int id, int tile, int x, int y, double angle, int flip); // angle in degrees
+
+/* --- events and buttons --------------------------------------------------- */
+
+bool PLIM_PollEvent(PLIM_Event* e); // true when an event was stored; may run the bind menu
+void PLIM_CycleEvents(void);        // drains the queue into the held state
+bool PLIM_ButtonDown(uint32_t b);   // the button is held; false and a log line above 8
+void PLIM_ButtonBind(uint32_t b, SDL_Scancode scancode); // refuses b > 5 and F1, with a log line
+
+/* --- images, sounds, music ------------------------------------------------ */
+
+int PLIM_ImageLoad(const char* path); // id 0..31, found again by exact path without SDL calls; or -1
+int PLIM_SoundLoad(const char* path, float volume); // id 0..63 (never de-duplicated), or -1
+int PLIM_PlaySound(int id);           // plays once on the first free channel; 0 or -1
+int PLIM_SetMusicVolume(float volume);// 1.0 = full; 0 or -1
+int PLIM_PlayMusic(const char* path, int loops); // replaces any music; 0 or -1
+void PLIM_StopMusic(void);            // safe at any time
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

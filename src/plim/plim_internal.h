@@ -1,0 +1,55 @@
+/*
+ * The framework's module state, shared by the files of src/plim/ and by the
+ * framework's own white-box tests. The game never includes this header.
+ */
+#ifndef PLIM_INTERNAL_H
+#define PLIM_INTERNAL_H
+
+#include "plim.h"
+
+#include <SDL_mixer.h>
+
+#define PLIM_IMAGE_SLOTS 32
+#define PLIM_SOUND_SLOTS 64
+
+typedef struct PLIM_Image {
+    SDL_Texture* texture; // NULL: the slot is free
+    int32_t width;
+    int32_t height;
+    char* path;           // as the caller passed it (malloc'd); recognises a repeated load
+} PLIM_Image;
+
+typedef struct PLIM_Color {
+    int32_t r, g, b;      // 0..255
+} PLIM_Color;
+
+typedef struct PLIM_State {
+    PLIM_Config config;   // the caller's record with the defaults applied
+    char* basepath;       // from SDL_GetBasePath, ends with a separator; SDL_free'd
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* target;  // the virtual display
+    uint64_t next_time;   // ms on the SDL_GetTicks64 clock at which the frame is due
+    uint64_t min_dt;      // ms per frame
+    bool should_quit;
+    PLIM_Image images[PLIM_IMAGE_SLOTS];
+    PLIM_Color color;
+    bool input[PLIM_BUTTON_COUNT];
+    SDL_Point* points;    // display_width * display_height scratch points
+    uint64_t tick;
+    int32_t off_x, off_y;
+    int32_t mouse_x, mouse_y;
+    Mix_Chunk* sounds[PLIM_SOUND_SLOTS];
+    Mix_Music* music;
+    SDL_Scancode map[PLIM_BUTTON_COUNT];
+    float scale;
+} PLIM_State;
+
+extern PLIM_State plim;
+
+char* _plimstrdup(const char* s); // malloc'd copy, or NULL without a message
+int _scode_to_button(SDL_Scancode scancode);
+void _bind_menu(void);
+void _draw_btn(SDL_Renderer* renderer, uint32_t button, int cx, int cy, int size);
+
+#endif

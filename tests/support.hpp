@@ -1,0 +1,96 @@
+// Shared fixtures of the test suite: log capture, a scratch working
+// directory, and small files written on the fly.
+#pragma once
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace testing_support {
+
+// Collects every SDL_Log message while alive; restores the default output.
+class LogCapture {
+public:
+    LogCapture() {
+        SDL_LogGetOutputFunction(&old_fn_, &old_data_);
+        SDL_LogSetOutputFunction(&LogCapture::collect, this);
+    }
+    ~LogCapture() { SDL_LogSetOutputFunction(old_fn_, old_data_); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<std::string>& lines() const { return lines_; }
+    void clear() { lines_.clear(); }
+    bool contains(const std::string& text) const {
+        for (const auto& l : lines_)
+            if (l == text) return true;
+        return false;
+    }
+    std::string joined() const {
+        std::string all;
+        for (const auto& l : lines_) all += "[" + l + "] ";
+        return all;
+    }
+
+private:
+    static void collect(void* self, int, SDL_LogPriority, const char* message) {
+        static_cast<LogCapture*>(self)->lines_.push_back(message);
+    }
+    SDL_LogOutputFunction old_fn_ = nullptr;
+    void* old_data_ = nullptr;
+    std::vector<std::string> lines_;
+};
+
+// A fresh directory that becomes the working directory while alive.
+class ScratchDir {
+public:
+    ScratchDir() {
+        char tmpl[] = "/tmp/prollo-test-XXXXXX";
+        char* made = mkdtemp(tmpl);
+        path_ = made ? made : "/tmp";
+        char old[4096];
+        old_ = getcwd(old, sizeof old) ? old : "/";
+        if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "chdir " << path_;
+    }
+    ~ScratchDir() {
+        if (chdir(old_.c_str()) != 0) ADD_FAILURE() << "chdir back";
+        std::string cmd = "rm -rf '" + path_ + "'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string old_;
+};
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+    std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+    if (!dir.empty()) {
+        std::string cmd = "mkdir -p '" + dir + "'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// The directory of the running test executable (where the framework looks
+// for images and sounds), with its trailing separator.
+inline std::string exe_dir() {
+    char* base = SDL_GetBasePath();
+    std::string dir = base ? base : "./";
+    SDL_free(base);
+    return dir;
+}
+
+}  // namespace testing_support
