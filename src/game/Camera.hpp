@@ -9,6 +9,8 @@ public:
 
     Camera();
     int X() const;                    // always 0
-    int Y() const;                    // in -768..0, for any pos.y
-    void follow(const Vec2& target);  // closes a tenth of the distance
+    // round(128 - pos.y), halves away from zero, clamped to -768..0 for any
+    // pos.y (infinities included); NaN gives 0, the view of a fresh camera.
+    int Y() const;
+    void follow(const Vec2& target);  // closes a tenth of the distance, x then y
 };

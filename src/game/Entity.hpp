@@ -36,6 +36,13 @@ public:
     virtual void move(Game& game);       // pixel steps with a damped bounce
 
     // Any of the box's four corners, shifted by (dx, dy), in a cell == tile.
+    // Positions beyond the int range probe saturated corners (never a cell).
     bool collide(const Game& game, unsigned int tile, int dx, int dy) const;
     bool collide(const Game& game, unsigned int tile) const;
+
+    // Display pixel of a world coordinate: int(nearest(v) + offset), halves
+    // away from zero. Held within +-2^30 (NaN gives 0): a player that falls
+    // off the map for an hour is past 2^31 pixels, and the drawing code
+    // still does arithmetic on what it gets.
+    static int screenCoord(double v, int offset);
 };

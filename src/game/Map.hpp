@@ -21,7 +21,9 @@ public:
     uint32_t height;  // rows
     bool error;       // the load failed (logged once); never cleared
 
-    explicit Map(const char* path); // sets error on any failure
+    // Sets error on any failure, logged once; a grid outside 1 .. 16 Mi cells
+    // is refused. Text beyond the grid is ignored; missing cells stay 0.
+    explicit Map(const char* path);
     ~Map();
     Map(const Map&) = delete;
     Map& operator=(const Map& other); // deep copy; on allocation failure nothing changes

@@ -48,6 +48,7 @@ typedef struct PLIM_State {
 extern PLIM_State plim;
 
 char* _plimstrdup(const char* s); // malloc'd copy, or NULL without a message
+int _plimtrunc(double v);         // toward zero, clamped to int's range; NaN gives 0
 int _scode_to_button(SDL_Scancode scancode);
 void _bind_menu(void);
 void _draw_btn(SDL_Renderer* renderer, uint32_t button, int cx, int cy, int size);

@@ -1,0 +1,116 @@
+#include "Entity.hpp"
+
+#include <climits>
+#include <cmath>
+
+#include "Camera.hpp"
+#include "Game.hpp"
+#include "Map.hpp"
+#include "plim.h"
+
+uint32_t Entity::next_id = 0;
+
+// Restitution of a blocked step and the rebound speed (pixels per update)
+// below which the entity comes to rest instead of jittering.
+static const double BOUNCE = 0.6;
+static const double REST = 0.25;
+
+static const int BOUNCE_SOUND = 2; // third sound the game loads
+
+// int(v), truncating toward zero, but saturated to [lo, hi] and 0 for NaN,
+// so that no position, however far it has fallen, converts out of range.
+static int clamp_trunc(double v, double lo, double hi) {
+    if (std::isnan(v)) return 0;
+    if (v < lo) return static_cast<int>(lo);
+    if (v > hi) return static_cast<int>(hi);
+    return static_cast<int>(v);
+}
+
+static int to_int(double v) { return clamp_trunc(v, INT_MIN, INT_MAX); }
+
+static int to_int(long long v) {
+    if (v < INT_MIN) return INT_MIN;
+    if (v > INT_MAX) return INT_MAX;
+    return static_cast<int>(v);
+}
+
+Entity::Entity() : id(next_id++), pos(), vel(), remainder(), size(16.0, 16.0), image(-1) {}
+
+Entity::~Entity() {}
+
+int Entity::init() { return 0; }
+
+void Entity::update(Game& game) {
+    (void)game;
+    image = PLIM_ImageLoad("res/missing.bmp");
+}
+
+int Entity::screenCoord(double v, int offset) {
+    const double limit = 1073741824.0; // 2^30
+    return clamp_trunc(std::round(v) + offset, -limit, limit);
+}
+
+void Entity::draw(const Camera& camera) const {
+    PLIM_ImageExOptions options;
+    options.src_x = 0;
+    options.src_y = 0;
+    options.src_w = to_int(std::round(size.x));
+    options.src_h = to_int(std::round(size.y));
+    options.scale_x = 1.0;
+    options.scale_y = 1.0;
+    options.angle = drawAngle();
+    options.center = true;
+    options.flip_h = false;
+    options.flip_v = false;
+    PLIM_DrawImageEx(image, screenCoord(pos.x, camera.X()), screenCoord(pos.y, camera.Y()), options);
+}
+
+double Entity::drawAngle() const { return 0.0; }
+
+int Entity::drawLayer() const { return 0; }
+
+bool Entity::collide(const Game& game, unsigned int tile, int dx, int dy) const {
+    if (!game.map) return false; // no level yet: nothing is solid
+    const Map& map = *game.map;
+    // Summed in 64 bits: a saturated position plus a shift must not wrap.
+    const int left = to_int(static_cast<long long>(to_int(pos.x)) + dx - to_int(std::round(size.x)) / 2);
+    const int top = to_int(static_cast<long long>(to_int(pos.y)) + dy - to_int(std::round(size.y)) / 2);
+    const int right = to_int(size.x + left - 1.0);
+    const int bottom = to_int(size.y + top - 1.0);
+    // Corners only: enough for any box up to one tile plus one pixel.
+    const int xs[4] = {left, left, right, right};
+    const int ys[4] = {top, bottom, top, bottom};
+    for (int i = 0; i < 4; i++)
+        if (static_cast<unsigned int>(map.get_px(xs[i], ys[i])) == tile) return true;
+    return false;
+}
+
+bool Entity::collide(const Game& game, unsigned int tile) const { return collide(game, tile, 0, 0); }
+
+void Entity::move(Game& game) {
+    if (collide(game, 1)) { // stuck in a wall: stay put rather than tunnel out
+        vel = Vec2();
+        remainder = Vec2();
+        return;
+    }
+    for (unsigned axis = 0; axis < 2; axis++) {
+        const double total = vel[axis] + remainder[axis];
+        // Whole pixels now; the fraction waits so that slow motion still adds up.
+        double whole = clamp_trunc(total, INT_MIN, INT_MAX);
+        remainder[axis] = total - whole;
+        const double step = util::sign(whole);
+        if (step == 0.0) continue;
+        while (whole != 0.0) {
+            pos[axis] += step;
+            if (collide(game, 1)) {
+                pos[axis] -= step;
+                remainder[axis] = 0.0;
+                vel[axis] = BOUNCE * -vel[axis];
+                if (std::abs(vel[axis]) < REST) vel[axis] = 0.0;
+                PLIM_PlaySound(BOUNCE_SOUND);
+                break;
+            }
+            whole -= step;
+        }
+    }
+}

@@ -1,0 +1,182 @@
+// Start-up and shut-down of the framework, and resource paths.
+#include "plim_internal.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+int _plimtrunc(double v) {
+    // A plain cast is undefined for NaN and for anything outside int's range,
+    // and config or drawing arguments can be arbitrary doubles.
+    if (std::isnan(v)) return 0;
+    if (v >= (double)INT_MAX) return INT_MAX;
+    if (v <= (double)INT_MIN) return INT_MIN;
+    return (int)v;
+}
+
+char* _plimstrdup(const char* s) {
+    size_t n = std::strlen(s) + 1;
+    char* copy = (char*)std::malloc(n);
+    if (!copy) return NULL;
+    std::memcpy(copy, s, n);
+    return copy;
+}
+
+int PLIM_Init(PLIM_Config cfg) {
+    plim.config = cfg;
+    PLIM_Config* c = &plim.config;
+
+    if (c->display_width == 0) {
+        SDL_Log("display_width can't be 0");
+        return -1;
+    }
+    if (c->display_height == 0) {
+        SDL_Log("display_height can't be 0");
+        return -1;
+    }
+    if (!c->title) {
+        SDL_Log("title is NULL, defaulting to 'PLIM'");
+        c->title = "PLIM";
+    }
+    if (c->tile_size == 0) c->tile_size = 1;
+
+    // From here on ratio is the factor the display width is stretched by.
+    // The sides' quotient is single precision on purpose: it decides the
+    // window width to the pixel (1.0 on 256 x 224 gives 223, not 224).
+    if (c->ratio > 0) {
+        float q = (float)c->display_width / (float)c->display_height;
+        c->ratio = c->ratio / q;
+    } else {
+        c->ratio = 1.0;
+    }
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        SDL_Log("%s", SDL_GetError());
+        return -1;
+    }
+    if (Mix_Init(MIX_INIT_OGG) != MIX_INIT_OGG) {
+        SDL_Log("%s", SDL_GetError());
+        return -1;
+    }
+    // 8 output channels, not the usual stereo pair.
+    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 8, 1024) < 0) {
+        SDL_Log("%s", SDL_GetError());
+        return -1;
+    }
+    plim.basepath = SDL_GetBasePath();
+    if (!plim.basepath) {
+        SDL_Log("%s", SDL_GetError());
+        return -1;
+    }
+    plim.window = SDL_CreateWindow(c->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   _plimtrunc(c->display_width * c->ratio),
+                                   (int)c->display_height, SDL_WINDOW_RESIZABLE);
+    if (!plim.window) {
+        SDL_Log("%s", SDL_GetError());
+        return -1;
+    }
+    plim.renderer = SDL_CreateRenderer(plim.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!plim.renderer) {
+        SDL_Log("%s", SDL_GetError());
+        return -1;
+    }
+    plim.target = SDL_CreateTexture(plim.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                    (int)c->display_width, (int)c->display_height);
+    if (!plim.target) {
+        SDL_Log("%s", SDL_GetError());
+        return -1;
+    }
+    // One point per display pixel, so PLIM_DrawPoints never allocates. The
+    // product wraps in 32 bits exactly as the capacity check in
+    // PLIM_DrawPoints does, so the two always agree.
+    uint32_t area = c->display_width * c->display_height;
+    plim.points = (SDL_Point*)std::calloc(area, sizeof(SDL_Point));
+    if (!plim.points) {
+        SDL_Log("calloc failed");
+        return -1;
+    }
+    // No quality hint: nearest-pixel scaling keeps virtual pixels square.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, NULL);
+
+    if (c->target_fps != 0) {
+        plim.min_dt = 1000 / c->target_fps;
+        plim.next_time = SDL_GetTicks64();
+    }
+    return 0;
+}
+
+void PLIM_Quit(void) {
+    PLIM_StopMusic();
+
+    for (int i = 0; i < PLIM_SOUND_SLOTS; i++) {
+        if (!plim.sounds[i]) continue;
+        Mix_FreeChunk(plim.sounds[i]);
+        plim.sounds[i] = NULL;
+        SDL_Log("destroyed sound %d", i);
+    }
+    Mix_CloseAudio();
+    Mix_Quit();
+
+    for (int i = 0; i < PLIM_IMAGE_SLOTS; i++) {
+        PLIM_Image* img = &plim.images[i];
+        if (img->texture) {
+            SDL_DestroyTexture(img->texture);
+            img->texture = NULL;
+            SDL_Log("destroyed image %d", i);
+        }
+        // A slot whose set-up failed half way holds a texture but no path.
+        if (img->path) {
+            std::free(img->path);
+            img->path = NULL;
+        }
+    }
+
+    if (plim.points) {
+        std::free(plim.points);
+        plim.points = NULL;
+    }
+    if (plim.target) {
+        SDL_DestroyTexture(plim.target);
+        plim.target = NULL;
+    }
+    if (plim.renderer) {
+        SDL_DestroyRenderer(plim.renderer);
+        plim.renderer = NULL;
+    }
+    if (plim.window) {
+        SDL_DestroyWindow(plim.window);
+        plim.window = NULL;
+    }
+    if (plim.basepath) {
+        SDL_free(plim.basepath);
+        plim.basepath = NULL;
+    }
+    SDL_Quit();
+}
+
+bool PLIM_ShouldQuit(void) {
+    return plim.should_quit;
+}
+
+char* PLIM_PathPrefix(const char* path) {
+    if (!path) {
+        SDL_Log("path is NULL");
+        return NULL;
+    }
+    if (!plim.basepath) {
+        SDL_Log("basepath is NULL");
+        return _plimstrdup(path);
+    }
+    size_t nbase = std::strlen(plim.basepath);
+    size_t npath = std::strlen(path);
+    char* full = (char*)std::malloc(nbase + npath + 1);
+    if (!full) {
+        SDL_Log("malloc failed");
+        return NULL;
+    }
+    // basepath already ends with a separator.
+    std::memcpy(full, plim.basepath, nbase);
+    std::memcpy(full + nbase, path, npath + 1);
+    return full;
+}

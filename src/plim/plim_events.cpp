@@ -1,0 +1,274 @@
+// SDL events into logical buttons and the framework's event record, and the
+// modal window in which F1 rebinds the six keyboard buttons.
+#include "plim_internal.h"
+
+namespace {
+
+const int MENU_SIZE = 256;        // the binding window, pixels, whatever the display
+const uint32_t MENU_BUTTONS = 6;  // keyboard buttons 0..5, bound in this order
+const Uint32 MENU_WAIT_MS = 16;   // longest wait for an event when frames are unpaced
+
+// The last menu ended on a quit or on the game window's close button; the
+// F1 that opened it then comes back to the caller as a quit event.
+bool menu_quit = false;
+
+// 5 x 7 glyphs, one row per entry, bit 4 is the leftmost column.
+const uint8_t GLYPH_A[7] = {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
+const uint8_t GLYPH_B[7] = {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E};
+const uint8_t GLYPH_C[7] = {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E};
+const uint8_t GLYPH_E[7] = {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F};
+const uint8_t GLYPH_S[7] = {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E};
+
+void draw_glyph(SDL_Renderer* renderer, const uint8_t* glyph, int x, int y, int px) {
+    for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 5; ++col)
+            if (glyph[row] & (0x10 >> col)) {
+                SDL_Rect r = {x + col * px, y + row * px, px, px};
+                SDL_RenderFillRect(renderer, &r);
+            }
+}
+
+// An arrow filling a size x size square, drawn one pixel-wide strip per step
+// along its axis: a shaft up to the centre, then a head tapering to the tip.
+// dx, dy give the direction the tip points to.
+void draw_arrow(SDL_Renderer* renderer, int cx, int cy, int size, int dx, int dy) {
+    int reach = size / 2 - size / 26;  // keeps the tip a few pixels inside the square
+    int shaft = size / 8;
+    for (int u = -reach; u <= reach; ++u) {
+        int hw = u < 0 ? shaft : reach - u;
+        SDL_Rect r;
+        if (dx != 0)
+            r = {cx + dx * u, cy - hw, 1, 2 * hw + 1};
+        else
+            r = {cx - hw, cy + dy * u, 2 * hw + 1, 1};
+        SDL_RenderFillRect(renderer, &r);
+    }
+}
+
+// Where the binding stands: a square per keyboard button, filled once bound,
+// underlined while it is the one being asked for.
+void draw_progress(SDL_Renderer* renderer, uint32_t next) {
+    const int side = 20, gap = 12, top = 20;
+    int left = (MENU_SIZE - (int)MENU_BUTTONS * side - ((int)MENU_BUTTONS - 1) * gap) / 2;
+    for (uint32_t b = 0; b < MENU_BUTTONS; ++b) {
+        SDL_Rect r = {left + (int)b * (side + gap), top, side, side};
+        if (b < next) {
+            SDL_RenderFillRect(renderer, &r);
+        } else {
+            SDL_RenderDrawRect(renderer, &r);
+            if (b == next) {
+                SDL_Rect bar = {r.x, top + side + 4, side, 4};
+                SDL_RenderFillRect(renderer, &bar);
+            }
+        }
+    }
+}
+
+// "ESC" along the bottom edge: Escape leaves the window.
+void draw_escape_hint(SDL_Renderer* renderer) {
+    const int px = 2, advance = 5 * px + 4;
+    const uint8_t* text[3] = {GLYPH_E, GLYPH_S, GLYPH_C};
+    int x = (MENU_SIZE - (3 * advance - 4)) / 2;
+    int y = MENU_SIZE - 7 * px - 12;
+    for (int i = 0; i < 3; ++i) draw_glyph(renderer, text[i], x + i * advance, y, px);
+}
+
+void draw_menu(SDL_Renderer* renderer, uint32_t next) {
+    SDL_SetRenderDrawColor(renderer, 220, 220, 200, 255);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    _draw_btn(renderer, next, MENU_SIZE / 2, MENU_SIZE / 2, 104);
+    draw_progress(renderer, next);
+    draw_escape_hint(renderer);
+    SDL_RenderPresent(renderer);
+}
+
+// One event taken while the menu is open; false when it ends the menu.
+// With a second window open SDL reports a click on a close button only as
+// that window's close event, never as a quit, so both windows are watched.
+bool menu_take(const SDL_Event& ev, uint32_t* next, Uint32 menu_id) {
+    if (ev.type == SDL_QUIT) {
+        menu_quit = plim.should_quit = true;
+        return false;
+    }
+    if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+        Uint32 game_id = plim.window ? SDL_GetWindowID(plim.window) : 0;
+        if (game_id != 0 && ev.window.windowID == game_id) {
+            menu_quit = plim.should_quit = true;
+            return false;
+        }
+        return ev.window.windowID != menu_id;
+    }
+    if (ev.type != SDL_KEYDOWN || ev.key.repeat) return true;
+    SDL_Scancode sc = ev.key.keysym.scancode;
+    if (sc == SDL_SCANCODE_F1 || sc == SDL_SCANCODE_F11) return true;
+    if (sc == SDL_SCANCODE_ESCAPE) return false;
+    // Keys past the sixth in one batch still go through, to be refused there.
+    PLIM_ButtonBind(*next, sc);
+    ++*next;
+    return true;
+}
+
+// Key-ups taken by the menu never reached the buttons, and a key may have
+// been rebound away while held: take the held flags from the keyboard
+// itself. A button whose key a lower button shares can never be released by
+// an event again, so it stays up.
+void resync_held_keys() {
+    SDL_PumpEvents();
+    int numkeys = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&numkeys);
+    for (uint32_t b = 0; b < MENU_BUTTONS; ++b) {
+        int sc = plim.map[b];
+        bool inside = keys && sc >= 0 && sc < numkeys;
+        plim.input[b] = inside && keys[sc] && _scode_to_button(plim.map[b]) == (int)b;
+    }
+    Uint32 mouse = SDL_GetMouseState(NULL, NULL);
+    for (uint32_t m = SDL_BUTTON_LEFT; m <= SDL_BUTTON_RIGHT; ++m)
+        plim.input[m + 5] = (mouse & SDL_BUTTON(m)) != 0;
+}
+
+}  // namespace
+
+void _draw_btn(SDL_Renderer* renderer, uint32_t button, int cx, int cy, int size) {
+    int px = size / 8;  // a 5 x 7 glyph at this pitch stays inside the square
+    int gx = cx - 5 * px / 2, gy = cy - 7 * px / 2;
+    switch (button) {
+    case PLIM_BUTTON_LEFT: draw_arrow(renderer, cx, cy, size, -1, 0); break;
+    case PLIM_BUTTON_RIGHT: draw_arrow(renderer, cx, cy, size, 1, 0); break;
+    case PLIM_BUTTON_UP: draw_arrow(renderer, cx, cy, size, 0, -1); break;
+    case PLIM_BUTTON_DOWN: draw_arrow(renderer, cx, cy, size, 0, 1); break;
+    case PLIM_BUTTON_A: draw_glyph(renderer, GLYPH_A, gx, gy, px); break;
+    case PLIM_BUTTON_B: draw_glyph(renderer, GLYPH_B, gx, gy, px); break;
+    default: break;  // mouse buttons are never bound here
+    }
+}
+
+int _scode_to_button(SDL_Scancode scancode) {
+    for (int b = 0; b < (int)MENU_BUTTONS; ++b)
+        if (plim.map[b] == scancode) return b;
+    return -1;
+}
+
+void _bind_menu(void) {
+    SDL_Log("entering bind menu");
+    menu_quit = false;
+
+    SDL_Window* window = NULL;
+    SDL_Renderer* renderer = NULL;
+    if (SDL_CreateWindowAndRenderer(MENU_SIZE, MENU_SIZE, 0, &window, &renderer) < 0) {
+        SDL_Log("%s", SDL_GetError());
+        // SDL leaves the window open when only the renderer failed.
+        if (window) SDL_DestroyWindow(window);
+        return;
+    }
+    Uint32 menu_id = SDL_GetWindowID(window);
+
+    // Waiting instead of spinning keeps the menu at a few per cent of a core;
+    // the timeout still gives a redraw at least once per frame period.
+    Uint32 wait_ms = plim.min_dt > 0 ? (Uint32)plim.min_dt : MENU_WAIT_MS;
+    uint32_t next = 0;
+    bool open = true;
+    while (open && next < MENU_BUTTONS) {
+        SDL_Event ev;
+        if (SDL_WaitEventTimeout(&ev, (int)wait_ms)) {
+            open = menu_take(ev, &next, menu_id);
+            while (open && SDL_PollEvent(&ev)) open = menu_take(ev, &next, menu_id);
+        }
+        if (open) draw_menu(renderer, next);
+    }
+
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    resync_held_keys();
+    SDL_Log("leaving bind menu");
+}
+
+bool PLIM_PollEvent(PLIM_Event* e) {
+    if (!e) {
+        SDL_Log("e is NULL");
+        return false;
+    }
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+        case SDL_QUIT:
+            e->type = PLIM_EVENT_QUIT;
+            plim.should_quit = true;
+            return true;
+        case SDL_KEYDOWN: {
+            SDL_Scancode sc = ev.key.keysym.scancode;
+            if (!plim.config.disable_bind_menu && sc == SDL_SCANCODE_F1) {
+                _bind_menu();
+                if (menu_quit) {
+                    e->type = PLIM_EVENT_QUIT;
+                    return true;
+                }
+            }
+            // F1 and F11 act before the repeat check: holding F11 toggles
+            // at the keyboard's repeat rate.
+            if (sc == SDL_SCANCODE_F11) PLIM_ToggleFullscreen();
+            int b = _scode_to_button(sc);
+            if (ev.key.repeat || b < 0) continue;
+            e->type = PLIM_EVENT_BUTTON_DOWN;
+            e->button = (uint32_t)b;
+            plim.input[b] = true;
+            return true;
+        }
+        case SDL_KEYUP: {
+            int b = _scode_to_button(ev.key.keysym.scancode);
+            if (b < 0) continue;
+            e->type = PLIM_EVENT_BUTTON_UP;
+            e->button = (uint32_t)b;
+            plim.input[b] = false;
+            return true;
+        }
+        case SDL_MOUSEMOTION:
+            e->type = PLIM_EVENT_MOUSE_MOVE;
+            e->x = ev.motion.x;
+            e->y = ev.motion.y;
+            PLIM_ScreenTransform(&e->x, &e->y);
+            plim.mouse_x = e->x;
+            plim.mouse_y = e->y;
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+            e->type = down ? PLIM_EVENT_BUTTON_DOWN : PLIM_EVENT_BUTTON_UP;
+            e->button = (uint32_t)ev.button.button + 5;
+            e->x = ev.button.x;
+            e->y = ev.button.y;
+            PLIM_ScreenTransform(&e->x, &e->y);
+            plim.mouse_x = e->x;
+            plim.mouse_y = e->y;
+            // X1 and X2 would be buttons 9 and 10; only their position counts.
+            if (e->button >= PLIM_BUTTON_COUNT) continue;
+            plim.input[e->button] = down;
+            return true;
+        }
+        default:
+            continue;
+        }
+    }
+    return false;
+}
+
+void PLIM_CycleEvents(void) {
+    PLIM_Event e;
+    while (PLIM_PollEvent(&e)) {
+    }
+}
+
+bool PLIM_ButtonDown(uint32_t b) {
+    if (b < PLIM_BUTTON_COUNT) return plim.input[b];
+    SDL_Log("%d button doesn't exist", (int)b);  // signed, so a caller's -1 reads -1
+    return false;
+}
+
+void PLIM_ButtonBind(uint32_t b, SDL_Scancode scancode) {
+    if (b < MENU_BUTTONS && scancode != SDL_SCANCODE_F1) {
+        plim.map[b] = scancode;
+        SDL_Log("bound key %s to button %u", SDL_GetScancodeName(scancode), b);
+        return;
+    }
+    SDL_Log("button %u can't be remapped to key %s", b, SDL_GetScancodeName(scancode));
+}

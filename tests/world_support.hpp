@@ -1,0 +1,157 @@
+// Small worlds for the game and entity tests: a level written as rows of
+// characters, the images and sounds the game loads (made on the fly beside
+// the test executable), and reads of what got drawn and what is playing.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "plim_internal.h"
+#include "support.hpp"
+
+namespace world {
+
+inline std::string base64(const std::string& bytes) {
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 2]);
+        out += abc[(n >> 18) & 63];
+        out += abc[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? abc[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? abc[n & 63] : '=';
+    }
+    return out;
+}
+
+// One string per row: '.' empty, '#' solid (1), '@' player spawn (31).
+// Written as res/map.tmj under the current directory.
+inline void write_map(const std::vector<std::string>& rows) {
+    std::string cells;
+    for (const std::string& row : rows) {
+        for (char c : row) {
+            uint32_t v = c == '#' ? 1 : c == '@' ? 31 : 0;
+            for (int b = 0; b < 4; b++) cells += static_cast<char>((v >> (8 * b)) & 0xFF);
+        }
+    }
+    std::string json = "{\"layers\":[{\"width\":" + std::to_string(rows.empty() ? 0 : rows[0].size()) +
+                       ",\"height\":" + std::to_string(rows.size()) + ",\"data\":\"" + base64(cells) + "\"}]}";
+    testing_support::write_file("res/map.tmj", json);
+}
+
+inline void put_u16(std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void put_u32(std::string& s, uint32_t v) {
+    put_u16(s, v & 0xFFFF);
+    put_u16(s, v >> 16);
+}
+
+// Silence, 8-bit mono at 22050 Hz: long enough to still be playing when a
+// test looks, however slow the sanitizers make the updates.
+inline std::string wav_silence(int ms) {
+    const uint32_t n = 22050u * ms / 1000u;
+    std::string s = "RIFF";
+    put_u32(s, 36 + n);
+    s += "WAVEfmt ";
+    put_u32(s, 16);
+    put_u16(s, 1);     // PCM
+    put_u16(s, 1);     // mono
+    put_u32(s, 22050); // rate
+    put_u32(s, 22050); // bytes per second
+    put_u16(s, 1);     // block
+    put_u16(s, 8);     // bits
+    s += "data";
+    put_u32(s, n);
+    s += std::string(n, static_cast<char>(0x80));
+    return s;
+}
+
+// A plain white 24-bit BMP, so that a drawn sprite shows its tint exactly.
+inline std::string bmp_white(int w, int h) {
+    const uint32_t row = (3u * w + 3u) & ~3u;
+    std::string s = "BM";
+    put_u32(s, 54 + row * h);
+    put_u32(s, 0);
+    put_u32(s, 54);
+    put_u32(s, 40);
+    put_u32(s, w);
+    put_u32(s, h);
+    put_u16(s, 1);
+    put_u16(s, 24);
+    put_u32(s, 0); // no compression
+    put_u32(s, row * h);
+    put_u32(s, 2835);
+    put_u32(s, 2835);
+    put_u32(s, 0);
+    put_u32(s, 0);
+    s += std::string(row * h, static_cast<char>(0xFF));
+    return s;
+}
+
+// Several cases of one executable run at once and share its directory:
+// each file appears whole or not at all.
+inline void put_file(const std::string& path, const std::string& bytes) {
+    std::string tmp = path + ".tmp" + std::to_string(getpid());
+    testing_support::write_file(tmp, bytes);
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) ADD_FAILURE() << "rename " << tmp;
+}
+
+struct Assets {
+    bool shot = true, charge = true, bounce = true, tset = false;
+};
+
+// The images and sounds beside the executable, where the framework looks.
+// Each test executable that calls this has a directory of its own.
+inline void install_assets(Assets a = Assets()) {
+    const std::string res = testing_support::exe_dir() + "res/";
+    if (a.shot) put_file(res + "shot.wav", wav_silence(3000));
+    if (a.charge) put_file(res + "charge.wav", wav_silence(3100));
+    if (a.bounce) put_file(res + "bounce.wav", wav_silence(3200));
+    if (a.tset) put_file(res + "tset.bmp", bmp_white(160, 16));
+    put_file(res + "player.bmp", bmp_white(8, 8));
+    put_file(res + "missing.bmp", bmp_white(16, 16));
+}
+
+// Channels now playing the chunk of a loaded sound id.
+inline int playing(int sound) {
+    if (sound < 0 || sound >= PLIM_SOUND_SLOTS || !plim.sounds[sound]) return 0;
+    int count = 0;
+    const int channels = Mix_AllocateChannels(-1);
+    for (int c = 0; c < channels; c++)
+        if (Mix_Playing(c) && Mix_GetChunk(c) == plim.sounds[sound]) count++;
+    return count;
+}
+
+// 0xRRGGBB of a pixel of the render target now drawn into (the virtual
+// display between PLIM_DrawBegin and PLIM_DrawEnd); 0xFF000000 off screen.
+inline uint32_t pixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= 256 || y >= 256) return 0xFF000000u;
+    SDL_Rect r = {x, y, 1, 1};
+    uint32_t v = 0;
+    if (SDL_RenderReadPixels(plim.renderer, &r, SDL_PIXELFORMAT_RGB888, &v, 4) != 0) return 0xFF000000u;
+    return v & 0xFFFFFFu;
+}
+
+inline uint32_t rgb(int r, int g, int b) {
+    return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+}
+
+inline std::string hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%06X", v);
+    return buf;
+}
+
+}  // namespace world

@@ -1,0 +1,33 @@
+// What the bench's two sides share: the orchestrator (bench.cpp), which
+// runs every measurement in a child process and writes the report, and the
+// probes (probes.cpp), the measurements themselves.
+//
+// A probe prints its figures on stdout as "key value" lines, one per
+// figure; the value is the rest of the line. Diagnostics go to stderr.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace bench {
+
+// CLOCK_MONOTONIC in nanoseconds: one clock for every process on the
+// machine, so a child's time stamps compare with its parent's.
+uint64_t now_ns();
+
+// User plus system time of every thread of this process, seconds.
+double cpu_seconds();
+
+// Nearest rank: the smallest value that a share p (0..1) of all values does
+// not exceed. 0 for an empty set.
+double percentile(std::vector<double> values, double p);
+
+// Runs the probe named by argv[1] ("probe-..."); its exit status.
+int run_probe(int argc, char** argv);
+
+// Allocations made through malloc, calloc and realloc by the code linked
+// into this program (the game, the framework, the bench); the shared
+// libraries' own allocations are not seen.
+uint64_t libc_allocations();
+
+} // namespace bench

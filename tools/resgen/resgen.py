@@ -1,0 +1,436 @@
+#!/usr/bin/env python3
+"""Makes every file in res/ (and the level picture in docs/) from the
+readable sources beside this script:
+
+  art.txt     pixel art as text grids with palettes
+  sounds.ini  synthesis parameters of the sound effects
+  level.txt   the level, one character per cell
+
+  resgen.py [--out DIR]   writes DIR/res/* and DIR/docs/level.png
+                          (DIR defaults to the repository root)
+  resgen.py --check       builds everything into a temporary directory and
+                          compares it with the repository's res/ and docs/
+                          level.png; exit status 1 on any difference
+
+Only the standard library is used, and the output depends on nothing but the
+sources: no time stamps, no unseeded randomness.
+"""
+
+import base64
+import configparser
+import json
+import math
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+TILE = 16
+SHEET_COLUMNS = 10
+SHEET_ROWS = 4
+STEPS = 10  # the map runs every animated cell through ten tiles
+
+SOLID, GRASS, CRYSTAL, SPAWN = 1, 11, 21, 31
+LEGEND = {".": 0, "#": SOLID, '"': GRASS, "*": CRYSTAL, "S": SPAWN}
+MAP_COLUMNS, MAP_ROWS = 16, 64
+
+RATE = 44100
+PEAK = 10 ** (-1 / 20)  # -1 dBFS
+
+Rgba = tuple  # (r, g, b, a), bytes
+
+
+# --- sources ----------------------------------------------------------------
+
+def load_art(path):
+    """Returns {grid name: rows of Rgba}."""
+    palettes, grids = {}, {}
+    lines = open(path, encoding="utf-8").read().split("\n")
+    i = 0
+    while i < len(lines):
+        words = lines[i].split()
+        i += 1
+        if not words or words[0].startswith("#"):
+            continue
+        if words[0] == "palette" and len(words) == 2:
+            colours = {".": (0, 0, 0, 0)}
+            while i < len(lines) and lines[i].strip():
+                char, hexrgb = lines[i].split()
+                colours[char] = tuple(bytes.fromhex(hexrgb)) + (255,)
+                i += 1
+            palettes[words[1]] = colours
+        elif words[0] == "grid" and len(words) == 3:
+            colours = palettes[words[2]]
+            rows = []
+            while i < len(lines) and lines[i].strip():
+                rows.append([colours[c] for c in lines[i].strip()])
+                i += 1
+            if len({len(r) for r in rows}) != 1:
+                sys.exit(f"{path}: grid {words[1]} has rows of different widths")
+            grids[words[1]] = rows
+        else:
+            sys.exit(f"{path}:{i}: cannot read '{lines[i - 1]}'")
+    return grids
+
+
+def load_level(path):
+    """Returns the cells row by row; ';' starts a comment."""
+    rows = []
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        text = line.split(";", 1)[0].rstrip()
+        if not text:
+            continue
+        if len(text) != MAP_COLUMNS or any(c not in LEGEND for c in text):
+            sys.exit(f"{path}:{number}: a row is {MAP_COLUMNS} of {''.join(LEGEND)}")
+        rows.append([LEGEND[c] for c in text])
+    if len(rows) != MAP_ROWS:
+        sys.exit(f"{path}: {len(rows)} rows, want {MAP_ROWS}")
+    return rows
+
+
+# --- tile animation ------------------------------------------------------------
+
+def lighten(colour, towards, amount):
+    r, g, b, a = colour
+    return (round(r + (towards[0] - r) * amount),
+            round(g + (towards[1] - g) * amount),
+            round(b + (towards[2] - b) * amount), a)
+
+
+# The map shows step (tick / 4 - x - y) of a cell, so a cell lags its left and
+# upper neighbours by one step. A band along x + y = 16 * step + const of
+# period 160 therefore lines up across every wall: it sweeps the walls as one
+# sheen moving down and to the right, two pixels a frame. 160 is the only
+# period that works for ten steps besides its divisors.
+SHEEN_PERIOD = 160
+SHEEN = {0: 0.25, 1: 0.55, 2: 0.8, 3: 0.55, 4: 0.3, 5: 0.12}  # profile across the band
+SHEEN_COLOUR = (200, 225, 255)
+MORTAR = (0x0B, 0x0D, 0x1C, 255)
+
+
+def brick_steps(brick):
+    tiles = []
+    for step in range(STEPS):
+        tile = []
+        for y, row in enumerate(brick):
+            out = []
+            for x, colour in enumerate(row):
+                amount = SHEEN.get((x + y - 16 * step) % SHEEN_PERIOD, 0.0)
+                if colour == MORTAR:
+                    amount *= 0.4  # the joints are recessed: they catch less
+                out.append(lighten(colour, SHEEN_COLOUR, amount))
+            tile.append(out)
+        tiles.append(tile)
+    return tiles
+
+
+GRASS_SWAY = 2.4   # pixels at the tips
+GRASS_HEIGHT = 11  # rows from the root to the tallest tip
+
+
+def grass_steps(grass):
+    tiles = []
+    for step in range(STEPS):
+        swing = math.sin(2 * math.pi * step / STEPS)
+        tile = []
+        for y, row in enumerate(grass):
+            height = (len(grass) - 1 - y) / GRASS_HEIGHT
+            shift = round(GRASS_SWAY * swing * height ** 1.5)
+            out = [(0, 0, 0, 0)] * len(row)
+            for x, colour in enumerate(row):
+                if 0 <= x + shift < len(row):
+                    out[x + shift] = colour
+            tile.append(out)
+        tiles.append(tile)
+    return tiles
+
+
+# Sparkles at the prisms' tips: (x, y, size for each step). Size 1 is a point,
+# 2 a small cross, 3 a cross with long arms.
+SPARKLES = [(8, 2, [0, 1, 2, 3, 2, 1, 0, 0, 0, 0]),
+            (2, 5, [0, 0, 0, 0, 0, 0, 1, 2, 1, 0]),
+            (14, 7, [0, 0, 0, 1, 0, 0, 0, 0, 0, 0])]
+CRYSTAL_GLOW = (228, 220, 255)
+WHITE = (255, 255, 255, 255)
+
+
+def crystal_steps(crystal):
+    tiles = []
+    for step in range(STEPS):
+        # The whole cluster brightens a little while the big sparkle shines.
+        glow = 0.18 * (1 + math.cos(2 * math.pi * (step - 3) / STEPS)) / 2
+        tile = [[c if c[3] == 0 else lighten(c, CRYSTAL_GLOW, glow) for c in row]
+                for row in crystal]
+        for sx, sy, sizes in SPARKLES:
+            size = sizes[step]
+            if size == 0:
+                continue
+            tile[sy][sx] = WHITE
+            for arm in range(1, size):
+                colour = WHITE if arm == 1 else lighten(WHITE, (176, 156, 255), 0.5)
+                for dx, dy in ((arm, 0), (-arm, 0), (0, arm), (0, -arm)):
+                    if 0 <= sx + dx < TILE and 0 <= sy + dy < TILE:
+                        tile[sy + dy][sx + dx] = colour
+        tiles.append(tile)
+    return tiles
+
+
+def tile_sheet(art):
+    blank = [[(0, 0, 0, 0)] * TILE for _ in range(TILE)]
+    tiles = (brick_steps(art["brick"]) + grass_steps(art["grass"]) +
+             crystal_steps(art["crystal"]) + [art["spawn"]] +
+             [blank] * (SHEET_COLUMNS * SHEET_ROWS - 3 * STEPS - 1))
+    sheet = [[None] * (TILE * SHEET_COLUMNS) for _ in range(TILE * SHEET_ROWS)]
+    for n, tile in enumerate(tiles):
+        ox, oy = TILE * (n % SHEET_COLUMNS), TILE * (n // SHEET_COLUMNS)
+        for y in range(TILE):
+            for x in range(TILE):
+                sheet[oy + y][ox + x] = tile[y][x]
+    return sheet
+
+
+# --- file formats ------------------------------------------------------------
+
+def bmp(pixels):
+    """32-bit BMP with a V4 header and an alpha mask, bottom-up rows."""
+    height, width = len(pixels), len(pixels[0])
+    body = bytearray()
+    for row in reversed(pixels):
+        for r, g, b, a in row:
+            body += bytes((b, g, r, a))
+    header = struct.pack("<IiiHHIIiiII", 108, width, height, 1, 32, 3,
+                         len(body), 2835, 2835, 0, 0)
+    header += struct.pack("<IIII", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+    header += b"BGRs" + bytes(36) + bytes(12)  # sRGB; no endpoints or gamma
+    offset = 14 + len(header)
+    return b"BM" + struct.pack("<IHHI", offset + len(body), 0, 0, offset) + header + bytes(body)
+
+
+def png(pixels):
+    """8-bit RGB PNG; the deflate stream comes from zlib."""
+    height, width = len(pixels), len(pixels[0])
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)
+        for r, g, b in row:
+            raw += bytes((r, g, b))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
+            chunk(b"IEND", b""))
+
+
+def wav(samples):
+    data = b"".join(struct.pack("<h", s) for s in samples)
+    fmt = struct.pack("<HHIIHH", 1, 1, RATE, RATE * 2, 2, 16)
+    return (b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE" +
+            b"fmt " + struct.pack("<I", len(fmt)) + fmt +
+            b"data" + struct.pack("<I", len(data)) + data)
+
+
+def tmj(cells):
+    """A whole map as the editor saves it: one uncompressed base64 layer and
+    one embedded tile set, whose tile n paints cell value n + 1."""
+    data = b"".join(struct.pack("<I", v) for row in cells for v in row)
+    tileset = {
+        "columns": SHEET_COLUMNS, "firstgid": 1, "image": "tset.bmp",
+        "imageheight": TILE * SHEET_ROWS, "imagewidth": TILE * SHEET_COLUMNS,
+        "margin": 0, "name": "tset", "spacing": 0,
+        "tilecount": SHEET_COLUMNS * SHEET_ROWS,
+        "tileheight": TILE, "tilewidth": TILE,
+    }
+    layer = {
+        "data": base64.b64encode(data).decode("ascii"), "encoding": "base64",
+        "height": MAP_ROWS, "id": 1, "name": "level", "opacity": 1,
+        "type": "tilelayer", "visible": True, "width": MAP_COLUMNS, "x": 0, "y": 0,
+    }
+    root = {
+        "compressionlevel": -1, "height": MAP_ROWS, "infinite": False,
+        "layers": [layer], "nextlayerid": 2, "nextobjectid": 1,
+        "orientation": "orthogonal", "renderorder": "right-down",
+        "tiledversion": "1.8.2", "tileheight": TILE, "tilesets": [tileset],
+        "tilewidth": TILE, "type": "map", "version": "1.8", "width": MAP_COLUMNS,
+    }
+    return (json.dumps(root, indent=1, sort_keys=True) + "\n").encode("ascii")
+
+
+# --- sound synthesis -----------------------------------------------------------
+
+HARMONICS = {
+    "sine": [(1, 1.0)],
+    "triangle": [(k, (-1) ** (k // 2) / (k * k)) for k in (1, 3, 5, 7)],
+    "square": [(k, 1 / k) for k in (1, 3, 5, 7, 9)],
+    "saw": [(k, 1 / k) for k in range(1, 9)],
+}
+
+
+def fade(t, length):
+    """Raised cosine from 0 at t = 0 to 1 at t = length."""
+    if length <= 0 or t >= length:
+        return 1.0
+    return 0.5 - 0.5 * math.cos(math.pi * t / length)
+
+
+def synth(p):
+    n = round(p.getfloat("duration") * RATE)
+    duration = n / RATE
+    f0, f1 = p.getfloat("freq_start"), p.getfloat("freq_end")
+    c0, c1 = p.getfloat("noise_cut_start"), p.getfloat("noise_cut_end")
+    curve = p.getfloat("sweep_curve")
+    vib_rate, vib_depth = p.getfloat("vibrato_rate"), p.getfloat("vibrato_depth")
+    tone_gain, noise_gain = p.getfloat("tone_gain"), p.getfloat("noise_gain")
+    attack, release, decay = (p.getfloat("attack"), p.getfloat("release"),
+                              p.getfloat("decay"))
+    harmonics = HARMONICS[p.get("tone")]
+    seed = p.getint("seed") & 0xFFFFFFFF
+
+    out, phase, low = [], 0.0, 0.0
+    for i in range(n):
+        t = i / RATE
+        progress = (t / duration) ** curve
+        freq = f0 * (f1 / f0) ** progress
+        freq *= 1 + vib_depth * math.sin(2 * math.pi * vib_rate * t)
+        phase = (phase + freq / RATE) % 1.0
+        tone = sum(a * math.sin(2 * math.pi * k * phase) for k, a in harmonics
+                   if k * freq < RATE / 2)
+        seed = (seed * 1664525 + 1013904223) & 0xFFFFFFFF  # fixed LCG
+        white = seed / 2147483648.0 - 1.0
+        cut = c0 * (c1 / c0) ** progress
+        low += (1 - math.exp(-2 * math.pi * cut / RATE)) * (white - low)
+        envelope = fade(t, attack) * fade(duration - t - 1 / RATE, release)
+        if decay > 0:
+            envelope *= math.exp(-max(0.0, t - attack) / decay)
+        out.append(envelope * (tone_gain * tone + noise_gain * low))
+    scale = PEAK * 32767 / max(abs(s) for s in out)
+    return [round(s * scale) for s in out]
+
+
+# --- the level picture -----------------------------------------------------------
+
+def render_level(cells, sheet, player, tick=0, zoom=2):
+    """The level as the game draws it at frame `tick`, with the player at the
+    spawn, on black."""
+    height, width = len(cells) * TILE, len(cells[0]) * TILE
+    picture = [[(0, 0, 0)] * width for _ in range(height)]
+
+    def paint(image, ox, oy):
+        for y, row in enumerate(image):
+            for x, (r, g, b, a) in enumerate(row):
+                if a and 0 <= oy + y < height and 0 <= ox + x < width:
+                    picture[oy + y][ox + x] = (r, g, b)
+
+    for y, row in enumerate(cells):
+        for x, value in enumerate(row):
+            if value == SPAWN:
+                # Where the game puts the player's centre: (16x + 8, 16y + 7).
+                paint(player, TILE * x + 8 - 4, TILE * y + 7 - 4)
+            if value == 0 or value > 29:
+                continue
+            step = (tick // 4 - x - y + 1024) % STEPS
+            n = value - 1 + step
+            ox, oy = TILE * (n % SHEET_COLUMNS), TILE * (n // SHEET_COLUMNS)
+            paint([r[ox:ox + TILE] for r in sheet[oy:oy + TILE]], TILE * x, TILE * y)
+    return [[p for p in row for _ in range(zoom)] for row in picture for _ in range(zoom)]
+
+
+# --- driver --------------------------------------------------------------------
+
+def build():
+    """Returns {path relative to the repository root: bytes}."""
+    art = load_art(os.path.join(HERE, "art.txt"))
+    cells = load_level(os.path.join(HERE, "level.txt"))
+    sounds = configparser.ConfigParser()
+    sounds.read(os.path.join(HERE, "sounds.ini"), encoding="utf-8")
+    sheet = tile_sheet(art)
+    files = {
+        "res/tset.bmp": bmp(sheet),
+        "res/player.bmp": bmp(art["player"]),
+        "res/missing.bmp": bmp(art["missing"]),
+        "res/map.tmj": tmj(cells),
+        "docs/level.png": png(render_level(cells, sheet, art["player"])),
+    }
+    for name in ("shot", "charge", "bounce"):
+        files[f"res/{name}.wav"] = wav(synth(sounds[name]))
+    return files
+
+
+def png_pixels(data):
+    """The header and the inflated image data: what a PNG shows, whatever
+    deflate implementation packed it."""
+    parts, pos = [], 8
+    idat = b""
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IDAT":
+            idat += body
+        else:
+            parts.append(kind + body)
+        pos += 12 + length
+    return parts, zlib.decompress(idat)
+
+
+def check(files):
+    made = tempfile.mkdtemp(prefix="resgen-")
+    try:
+        write(files, made)
+        faults = []
+        shipped = {"res/" + n for n in os.listdir(os.path.join(ROOT, "res"))}
+        for path in sorted(shipped - set(files)):
+            faults.append(f"{path}: in the repository but not made by resgen")
+        for path in sorted(files):
+            mine = open(os.path.join(made, path), "rb").read()
+            try:
+                theirs = open(os.path.join(ROOT, path), "rb").read()
+            except OSError:
+                faults.append(f"{path}: made by resgen but missing from the repository")
+                continue
+            same = (png_pixels(mine) == png_pixels(theirs) if path.endswith(".png")
+                    else mine == theirs)
+            if not same:
+                faults.append(f"{path}: differs from a fresh build ({len(theirs)} bytes "
+                              f"in the repository, {len(mine)} made)")
+        for f in faults:
+            print(f)
+        if faults:
+            print("run tools/resgen/resgen.py to bring the files up to date")
+            return 1
+        print(f"{len(files)} files match their sources")
+        return 0
+    finally:
+        shutil.rmtree(made)
+
+
+def write(files, root):
+    for path, data in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data)
+
+
+def main(argv):
+    if argv[1:] == ["--check"]:
+        return check(build())
+    if len(argv) == 3 and argv[1] == "--out":
+        write(build(), argv[2])
+        return 0
+    if len(argv) == 1:
+        write(build(), ROOT)
+        return 0
+    print(__doc__.strip(), file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
