@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared pieces of the end-to-end cases, sourced by run.sh: a private X
 # server per case, the game started from a scratch working directory, key
 # taps, screenshots and pixel probes.
@@ -11,7 +12,7 @@ XVFB_PID=""
 WM_PID=""
 WATCH_PID=""
 GAME_PID=""
-GAME_RC=""
+GAME_RC=""  # set by game_wait
 WIN=""
 
 note() { echo "e2e: $*"; }
@@ -60,7 +61,7 @@ cleanup() {
   stop_pid "$WM_PID"
   stop_pid "$XVFB_PID"
   if [[ -n "$SCRATCH" ]]; then
-    if [[ $rc -ne 0 && $rc -ne 77 ]]; then
+    if [[ ${E2E_KEEP:-0} == 1 || ( $rc -ne 0 && $rc -ne 77 ) ]]; then
       note "left the scratch directory $SCRATCH for a look"
     else
       rm -rf "$SCRATCH"
@@ -92,7 +93,8 @@ x_start() {
     3>"$SCRATCH/display" >"$SCRATCH/xvfb.log" 2>&1 &
   XVFB_PID=$!
   wait_for 10 test -s "$SCRATCH/display" || fail "Xvfb did not start: $(tail -n 3 "$SCRATCH/xvfb.log")"
-  export DISPLAY=":$(head -n 1 "$SCRATCH/display")"
+  DISPLAY=":$(head -n 1 "$SCRATCH/display")"
+  export DISPLAY
 }
 
 # Fullscreen goes through the window manager (_NET_WM_STATE); a bare X
@@ -129,22 +131,32 @@ game_alive() { kill -0 "$GAME_PID" 2>/dev/null; }
 game_wait() {
   wait_for "$1" bash -c "! kill -0 $GAME_PID" || fail "the game did not end within $1 s"
   wait "$GAME_PID"
+  # shellcheck disable=SC2034  # read by the cases
   GAME_RC=$?
   GAME_PID=""
 }
 
-find_window() { WIN=$(xdotool search --name '^Prollo$' 2>/dev/null | head -n 1); [[ -n "$WIN" ]]; }
+# Only a mapped window counts: SDL replaces the window it first made when
+# the OpenGL renderer needs another visual, and the first one may still be
+# found for a moment.
+find_window() { WIN=$(xdotool search --onlyvisible --name '^Prollo$' 2>/dev/null | head -n 1); [[ -n "$WIN" ]]; }
 
-# Waits for the game window and for its first frames to be presented.
+# Waits for the game window and for its first frames to be presented. The
+# limits are generous: a loaded machine starting the sanitized build under a
+# software rasteriser can take seconds.
 window_wait() {
-  local tries=200
+  local tries=600
   until find_window; do
     game_alive || fail "the game ended before its window appeared"
-    (( tries-- > 0 )) || fail "no window titled Prollo after 10 s"
+    (( tries-- > 0 )) || fail "no mapped window titled Prollo after 30 s"
     sleep 0.05
   done
-  wait_for 10 bash -c "xwininfo -id $WIN | grep -q IsViewable" || fail "the window was never mapped"
-  sleep 0.5
+  tries=100
+  until shot first && [[ $(region_max first 256x256+0+0) -gt 0 ]]; do
+    (( tries-- > 0 )) || fail "the window stayed black for 20 s"
+    sleep 0.2
+  done
+  sleep 0.3
 }
 
 # The window's size as WxH.
@@ -160,18 +172,25 @@ tap() {
   xdotool keyup --window "$win" "$1"
 }
 
-close_request() { python3 "$E2E_DIR/xhelper.py" close "${1:-$WIN}"; }
+close_request() { python3 "$E2E_DIR/xhelper.py" close "$1"; }
 
 shot() { import -window "${2:-$WIN}" "$SCRATCH/$1.png" || fail "screenshot $1 failed"; }
 
 # hex_at SHOT X Y: the pixel as RRGGBB.
 hex_at() { convert "$SCRATCH/$1.png" -format "%[hex:p{$2,$3}]" info: 2>/dev/null | cut -c1-6; }
 
-# box_of SHOT RRGGBB: bounding box "W H X Y" of the pixels of exactly that
-# colour, or nothing when there are none.
+# box_of SHOT RRGGBB [WxH+X+Y]: bounding box "W H X Y" of the pixels of
+# exactly that colour (within the region, when one is given), or nothing
+# when there are none.
 box_of() {
-  convert "$SCRATCH/$1.png" -fill black +opaque "#$2" -format '%@' info: 2>/dev/null |
-    awk -F'[x+]' '$1 > 0 { print $1, $2, $3, $4 }'
+  local region=${3:-}
+  local ox=0 oy=0 crop=()
+  if [[ -n "$region" ]]; then
+    crop=(-crop "$region" +repage)
+    ox=${region#*+} oy=${ox#*+} ox=${ox%+*}
+  fi
+  convert "$SCRATCH/$1.png" "${crop[@]}" -fill black +opaque "#$2" -format '%@' info: 2>/dev/null |
+    awk -F'[x+]' -v ox="$ox" -v oy="$oy" '$1 > 0 { print $1, $2, $3 + ox, $4 + oy }'
 }
 
 # region_max SHOT WxH+X+Y: the brightest channel value in the region

@@ -59,7 +59,7 @@ const int DRIVER_COUNT = 2;
 const unsigned CHILD_TIMEOUT_S = 120;
 
 struct Settings {
-    double frame_budget_ms = 3000; // measured game + bare frames per run
+    double frame_budget_ms = 4000; // measured game + bare frames per run
     long max_frames = 2000;        // of each kind
     double growth_budget_ms = 2500;
     double paced_s = 10;
@@ -162,6 +162,12 @@ double median(std::vector<double> v) { return bench::percentile(std::move(v), 0.
 
 // --- level generation ------------------------------------------------------
 
+// Beyond this sum of column and row the wave's phase starts out negative,
+// and a solid cell there asks for a tile below 0, which the tile drawing
+// refuses with a log line each frame until the clock has caught up. Solid
+// cells stop short of it, so the grids measure drawing, not logging.
+const int WAVE_REACH = 1024;
+
 // A grid in the pattern of the shipped level, any size: walls down both
 // sides, shelves every 16 rows, one decoration in eleven cells, the spawn at
 // row 62 over a full floor, so the camera sees the flight as it does there.
@@ -171,7 +177,7 @@ bool write_grid(const std::string& dir, int w, int h) {
         for (int x = 0; x < w; x++) {
             int32_t& c = cells[(size_t)y * w + x];
             if (x == 0 || x == w - 1 || y == 63 || (y % 16 == 15 && x % 8 != 3))
-                c = 1;
+                c = x + y < WAVE_REACH ? 1 : 11;
             else if ((x * 7 + y * 13) % 11 == 0)
                 c = (x + y) % 2 ? 11 : 21;
         }
@@ -236,6 +242,18 @@ std::string machine_line() {
            u.release;
 }
 
+// The 1, 5 and 15 minute load averages: other work on the machine shows in
+// every figure here.
+std::string load_line() {
+    std::string l = "?";
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double a = 0, b = 0, c = 0;
+        if (std::fscanf(f, "%lf %lf %lf", &a, &b, &c) == 3) l = fmt(a, 2) + " " + fmt(b, 2) + " " + fmt(c, 2);
+        std::fclose(f);
+    }
+    return l;
+}
+
 std::string date_line() {
     time_t t = time(nullptr);
     char b[64];
@@ -250,7 +268,7 @@ const Grid GRIDS[] = {{16, 64}, {64, 256}, {256, 1024}};
 const int GRID_COUNT = 3;
 
 struct StartRuns {
-    std::vector<double> total, to_main, to_ready, to_frame, rss_mib;
+    std::vector<double> total, to_main, to_ready, to_frame, wait, unwaited, rss_mib;
     int failed = 0;
 };
 
@@ -300,6 +318,7 @@ int main(int argc, char** argv) {
         std::perror("bench: scratch directory");
         return 1;
     }
+    const std::string load_start = load_line();
     bool all_ok = true;
     auto note = [](const char* what) { std::fprintf(stderr, "bench: %s\n", what); };
     auto arg = [](double v) { return fmt(v, 3); };
@@ -331,12 +350,15 @@ int main(int argc, char** argv) {
         remove_grid(dir);
     }
 
-    // 2. and 3. Paced play and a paced bare loop; 6. their peak memory too.
-    Result paced[DRIVER_COUNT][2];
+    // 2. and 3. Paced play, the framework's empty frame paced, and a paced
+    // bare loop; 6. their peak memory too.
+    enum { PACED_GAME, PACED_FRAME, PACED_BARE, PACED_KINDS };
+    static const char* const paced_kind[PACED_KINDS] = {"game", "frame", "bare"};
+    Result paced[DRIVER_COUNT][PACED_KINDS];
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        for (int k = 0; k < 2; k++) {
-            note((std::string("paced ") + (k ? "bare loop, " : "game, ") + DRIVERS[d].name).c_str());
-            paced[d][k] = run_child({"probe-paced", k ? "bare" : "game", arg(s.paced_s)}, DRIVERS[d], g_bin);
+        for (int k = 0; k < PACED_KINDS; k++) {
+            note((std::string("paced ") + paced_kind[k] + ", " + DRIVERS[d].name).c_str());
+            paced[d][k] = run_child({"probe-paced", paced_kind[k], arg(s.paced_s)}, DRIVERS[d], g_bin);
             all_ok &= paced[d][k].ok;
         }
     }
@@ -368,6 +390,10 @@ int main(int argc, char** argv) {
                 sr.to_main.push_back((t_main - spawn) / 1e6);
                 sr.to_ready.push_back((t_ready - t_main) / 1e6);
                 sr.to_frame.push_back((t_frame - t_ready) / 1e6);
+                double w = r.num("wait_ms");
+                if (std::isnan(w)) w = 0.0;
+                sr.wait.push_back(w);
+                sr.unwaited.push_back(sr.total.back() - w);
                 sr.rss_mib.push_back((double)r.maxrss_kb / 1024.0);
             }
         }
@@ -396,7 +422,8 @@ int main(int argc, char** argv) {
     add("");
     add(std::string("Measured by `script/bench` (Release build) on ") + date_line() + ".");
     add("");
-    add("- Machine: " + machine_line());
+    add("- Machine: " + machine_line() + "; load average " + load_start + " at the start, " + load_line() +
+        " at the end");
     add("- SDL " + std::to_string(sdl_major) + "." + std::to_string(sdl_minor) + "." +
         std::to_string(sdl_patch) + ", SDL_mixer " + std::to_string(mix->major) + "." +
         std::to_string(mix->minor) + "." + std::to_string(mix->patch) + ", audio on the dummy driver");
@@ -407,11 +434,14 @@ int main(int argc, char** argv) {
     }
     if (s.paced_s < 10) add("- **Quick run**: short samples, rough figures.");
     add("");
-    add("The game side is the real game: `Game::init` on the level, its update and draw, the player kept in");
-    add("flight (relaunched every 60 frames, so its trail is always being drawn). Each reference is the");
-    add("least the same window, renderer and audio device cost without the game.");
+    add("The game side is the real game: `Game::init` on the level, its update and draw, the player kept");
+    add("in flight (relaunched on landing or after 60 frames, so its trail is always being drawn). Each");
+    add("reference is the least the same window, renderer and audio device cost without the game. GL here");
+    add("is Mesa's llvmpipe, a rasteriser on the CPU: its offscreen present renders nothing by itself, so");
+    add("every GL frame, game or reference, ends with `glFinish` (on a display the present would force");
+    add("that work). Other work on the machine shows in every figure; game and reference frames are");
+    add("measured in alternating blocks so that it touches both alike.");
     add("");
-
     add("## Summary");
     add("");
     add("| figure | renderer | game | reference | ratio | target | met |");
@@ -426,14 +456,14 @@ int main(int argc, char** argv) {
             fmt(f.num("bare_p99"), 1) + " | " + ratio(f.num("game_p99"), f.num("bare_p99")) + " | | |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        double gc = paced[d][0].num("cpu_percent"), bc = paced[d][1].num("cpu_percent");
+        double gc = paced[d][PACED_GAME].num("cpu_percent"), bc = paced[d][PACED_BARE].num("cpu_percent");
         add(std::string("| paced CPU, % of a core | ") + DRIVERS[d].name + " | " + fmt(gc, 2) + " | " +
             fmt(bc, 2) + " | " + ratio(gc, bc) + " | ≤ 1.20× | " +
-            verdict(paced[d][0].ok && paced[d][1].ok, gc <= 1.2 * bc) + " |");
+            verdict(paced[d][PACED_GAME].ok && paced[d][PACED_BARE].ok, gc <= 1.2 * bc) + " |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        const Result& g = paced[d][0];
-        const Result& b = paced[d][1];
+        const Result& g = paced[d][PACED_GAME];
+        const Result& b = paced[d][PACED_BARE];
         double gm = g.num("interval_med");
         add(std::string("| frame interval median / p99 / max, ms | ") + DRIVERS[d].name + " | " +
             fmt(gm, 2) + " / " + fmt(g.num("interval_p99"), 2) + " / " + fmt(g.num("interval_max"), 2) +
@@ -453,6 +483,9 @@ int main(int argc, char** argv) {
         add(std::string("| start-up to first frame, median ms | ") + DRIVERS[d].name + " | " + fmt(gm, 1) +
             " | " + fmt(bm, 1) + " | " + ratio(gm, bm) + " | ≤ 1.20× | " +
             verdict(measured, gm <= 1.2 * bm) + " |");
+        double um = median(start[d][0].unwaited);
+        add(std::string("| start-up less the first frame's deadline wait, median ms | ") + DRIVERS[d].name +
+            " | " + fmt(um, 1) + " | " + fmt(bm, 1) + " | " + ratio(um, bm) + " | | |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
         double gm = median(start[d][0].rss_mib), bm = median(start[d][1].rss_mib);
@@ -460,7 +493,8 @@ int main(int argc, char** argv) {
             " | " + fmt(bm, 1) + " | " + ratio(gm, bm) + " | | |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        double gm = (double)paced[d][0].maxrss_kb / 1024.0, bm = (double)paced[d][1].maxrss_kb / 1024.0;
+        double gm = (double)paced[d][PACED_GAME].maxrss_kb / 1024.0;
+        double bm = (double)paced[d][PACED_BARE].maxrss_kb / 1024.0;
         add(std::string("| peak resident after paced run, MiB | ") + DRIVERS[d].name + " | " + fmt(gm, 1) +
             " | " + fmt(bm, 1) + " | " + ratio(gm, bm) + " | | |");
     }
@@ -489,9 +523,33 @@ int main(int argc, char** argv) {
             fmt(f.num("entities"), 1) + " | " + fmt(f.num("allocs_per_frame"), 2) + " |");
     }
     add("");
+    if (frames[0].kv.count("split_map_med")) {
+        add("Inside `Game::draw` on the software renderer: the clear " + fmt(frames[0].num("split_clear_med"), 1) +
+            " µs, the map's " + fmt(frames[0].num("drawn_cells"), 0) + " tiles " +
+            fmt(frames[0].num("split_map_med"), 1) + " µs, the " + fmt(frames[0].num("entities"), 0) +
+            " sprites (the player and its trail, rotated, with the aim line) " +
+            fmt(frames[0].num("split_sprites_med"), 1) + " µs.");
+        add("");
+    }
+    add("SDL allocations per frame: " + fmt(frames[0].num("sdl_allocs_per_frame"), 1) + " (software), " +
+        fmt(frames[1].num("sdl_allocs_per_frame"), 1) + " (GL); the bare frame makes " +
+        fmt(frames[0].num("bare_sdl_allocs_per_frame"), 1) + " and " +
+        fmt(frames[1].num("bare_sdl_allocs_per_frame"), 1) + ".");
+    add("");
+    add("Paced CPU, per cent of a core, split: the bare SDL loop (clear, present), the framework's empty");
+    add("frame (`PLIM_DrawBegin`, `PLIM_DrawEnd`: render target, bars, scaled copy, present), the game.");
+    add("");
+    add("| renderer | bare SDL loop | empty framework frame | game |");
+    add("|---|---|---|---|");
+    for (int d = 0; d < DRIVER_COUNT; d++)
+        add(std::string("| ") + DRIVERS[d].name + " | " + fmt(paced[d][PACED_BARE].num("cpu_percent"), 2) +
+            " | " + fmt(paced[d][PACED_FRAME].num("cpu_percent"), 2) + " | " +
+            fmt(paced[d][PACED_GAME].num("cpu_percent"), 2) + " |");
+    add("");
     add("Level: " + fmt(frames[0].num("cells"), 0) + " cells, " + fmt(frames[0].num("drawn_cells"), 0) +
         " of them drawn; " + fmt(frames[0].num("frames"), 0) + " measured frames of each kind (software), " +
-        fmt(frames[1].num("frames"), 0) + " (GL).");
+        fmt(frames[1].num("frames"), 0) + " (GL); the player in flight in " +
+        fmt(100.0 * frames[0].num("in_flight"), 0) + " % of the game's frames.");
     add("");
 
     add("## Start-up");
@@ -502,14 +560,16 @@ int main(int argc, char** argv) {
     add("deadline); the bare program opens SDL video, the audio device, a 256 × 256 resizable window, an");
     add("accelerated renderer and a target texture, and presents once.");
     add("");
-    add("| renderer | program | to `main` | `main` to ready | ready to first frame | total | peak resident MiB |");
-    add("|---|---|---|---|---|---|---|");
+    add("| renderer | program | to `main` | `main` to ready | ready to first frame | of it, deadline wait | total | "
+        "peak resident MiB |");
+    add("|---|---|---|---|---|---|---|---|");
     for (int d = 0; d < DRIVER_COUNT; d++) {
         for (int k = 0; k < 2; k++) {
             const StartRuns& sr = start[d][k];
             add(std::string("| ") + DRIVERS[d].name + " | " + (k ? "bare" : "game") + " | " +
                 fmt(median(sr.to_main), 1) + " | " + fmt(median(sr.to_ready), 1) + " | " +
-                fmt(median(sr.to_frame), 1) + " | " + fmt(median(sr.total), 1) + " | " +
+                fmt(median(sr.to_frame), 1) + " | " + fmt(median(sr.wait), 0) + " | " + fmt(median(sr.total), 1) +
+                " | " +
                 fmt(median(sr.rss_mib), 1) + (sr.failed ? " (" + std::to_string(sr.failed) + " failed)" : "") +
                 " |");
         }
@@ -519,8 +579,11 @@ int main(int argc, char** argv) {
     add("## Growth with the grid");
     add("");
     add("Generated grids in the shipped level's pattern (walls, shelves, decoration); the map visits every");
-    add("cell each frame and hands each drawn one to the tile drawing, on the display or not. Frame work");
-    add("medians in µs.");
+    add("cell each frame and hands each drawn one to the tile drawing, on the display or not. Solid cells");
+    add("stop where column + row reaches " + std::to_string(WAVE_REACH) +
+        ": beyond it the wave's phase starts out negative, and the tile");
+    add("drawing refuses a solid cell there (with a log line, every frame) until the frame counter has");
+    add("caught up. Frame work medians in µs.");
     add("");
     add("| grid | cells | drawn | software | software bare | GL | GL bare |");
     add("|---|---|---|---|---|---|---|");

@@ -87,9 +87,9 @@ namespace {
 using bench::now_ns;
 
 // A launch of 3.2 pixels per update upward climbs for 32 updates under the
-// gravity of 0.1 and is back down after about 64; relaunching every 60
-// keeps the player in the air (with its trail behind it) for nearly every
-// measured frame, and its 1.7 across stays inside a 14-cell room.
+// gravity of 0.1 and is back down after about 64; relaunching after 60, or
+// as soon as it has landed on something, keeps the player in the air (with
+// its trail behind it) for nearly every measured frame.
 const int RELAUNCH_EVERY = 60;
 const double LAUNCH_VX = 1.7;
 const double LAUNCH_VY = -3.2;
@@ -110,7 +110,8 @@ struct Flight {
     }
     // Before each update; outside any timed span.
     void step() {
-        if (frame++ % RELAUNCH_EVERY != 0) return;
+        if (frame++ % RELAUNCH_EVERY != 0 && player->state == Player::Flying) return;
+        frame = 1;
         player->pos = spawn;
         player->vel = Vec2(LAUNCH_VX, LAUNCH_VY);
         player->remainder = Vec2();
@@ -175,6 +176,31 @@ struct FrameTimes {
     }
 };
 
+std::atomic<uint64_t> g_sdl_allocations{0};
+SDL_malloc_func g_sdl_malloc;
+SDL_calloc_func g_sdl_calloc;
+SDL_realloc_func g_sdl_realloc;
+SDL_free_func g_sdl_free;
+
+void* counted_malloc(size_t n) {
+    g_sdl_allocations++;
+    return g_sdl_malloc(n);
+}
+void* counted_calloc(size_t c, size_t n) {
+    g_sdl_allocations++;
+    return g_sdl_calloc(c, n);
+}
+void* counted_realloc(void* p, size_t n) {
+    g_sdl_allocations++;
+    return g_sdl_realloc(p, n);
+}
+
+// Before SDL allocates anything, so that the count sees every call.
+void count_sdl_allocations() {
+    SDL_GetMemoryFunctions(&g_sdl_malloc, &g_sdl_calloc, &g_sdl_realloc, &g_sdl_free);
+    SDL_SetMemoryFunctions(counted_malloc, counted_calloc, counted_realloc, g_sdl_free);
+}
+
 // probe-frames BUDGET_MS MAX_FRAMES: the game's frame (update, begin, draw,
 // end) against a bare frame (begin, end) with pacing off, in alternating
 // blocks so that drift in the machine touches both alike.
@@ -193,12 +219,12 @@ int probe_frames(int argc, char** argv) {
     rend.query(plim.renderer);
 
     FrameTimes g, b;
-    uint64_t allocs = 0, game_frames = 0;
-    double entities = 0;
+    uint64_t allocs = 0, sdl_allocs = 0, bare_sdl_allocs = 0, game_frames = 0;
+    double entities = 0, flying = 0;
     bool quit = false;
     auto game_frame = [&](bool record) {
         flight.step();
-        uint64_t a0 = bench::libc_allocations();
+        uint64_t a0 = bench::libc_allocations(), s0 = g_sdl_allocations;
         uint64_t t0 = now_ns();
         quit |= game.update();
         uint64_t t1 = now_ns();
@@ -210,14 +236,17 @@ int probe_frames(int argc, char** argv) {
         uint64_t t3 = now_ns();
         if (!record) return;
         allocs += bench::libc_allocations() - a0;
+        sdl_allocs += g_sdl_allocations - s0;
         game_frames++;
         entities += entity_count(game);
+        flying += flight.player->state == Player::Flying;
         g.total.push_back((double)(t3 - t0) / 1e3);
         g.update.push_back((double)(t1 - t0) / 1e3);
         g.draw.push_back((double)(t2 - t1) / 1e3);
         g.present.push_back((double)(t3 - t2) / 1e3);
     };
     auto bare_frame = [&](bool record) {
+        uint64_t s0 = g_sdl_allocations;
         uint64_t t0 = now_ns();
         PLIM_DrawBegin();
         uint64_t t1 = now_ns();
@@ -225,16 +254,41 @@ int probe_frames(int argc, char** argv) {
         if (rend.finish) rend.finish();
         uint64_t t2 = now_ns();
         if (!record) return;
+        bare_sdl_allocs += g_sdl_allocations - s0;
         b.total.push_back((double)(t2 - t0) / 1e3);
         b.draw.push_back((double)(t1 - t0) / 1e3);
         b.present.push_back((double)(t2 - t1) / 1e3);
+    };
+
+    // Where Game::draw spends its time, on the renderers that draw at once
+    // (GL only queues here and renders in PLIM_DrawEnd): the same steps in
+    // the same order, timed one by one.
+    std::vector<double> clear_us, map_us, sprites_us;
+    auto split_frame = [&]() {
+        flight.step();
+        quit |= game.update();
+        PLIM_DrawBegin();
+        uint64_t t0 = now_ns();
+        PLIM_DrawSetColor(0.0f, 0.0f, 0.0f);
+        PLIM_DrawClear();
+        uint64_t t1 = now_ns();
+        game.map->draw(game.camera);
+        uint64_t t2 = now_ns();
+        // The layers in use, lowest first: trails, then the player.
+        for (int layer : {-1, 0})
+            for (Entity* e : game.entities)
+                if (e && e->drawLayer() == layer) e->draw(game.camera);
+        uint64_t t3 = now_ns();
+        PLIM_DrawEnd();
+        clear_us.push_back((double)(t1 - t0) / 1e3);
+        map_us.push_back((double)(t2 - t1) / 1e3);
+        sprites_us.push_back((double)(t3 - t2) / 1e3);
     };
 
     // Warm-up, which also tells how many frames fit the budget.
     const int WARM = 60;
     uint64_t w0 = now_ns();
     for (int i = 0; i < WARM; i++) game_frame(false);
-    uint64_t w1 = now_ns();
     for (int i = 0; i < WARM; i++) bare_frame(false);
     uint64_t w2 = now_ns();
     double pair_us = (double)(w2 - w0) / 1e3 / WARM;
@@ -244,11 +298,14 @@ int probe_frames(int argc, char** argv) {
     if (frames < 3 * BLOCKS) frames = 3 * BLOCKS;
     g.reserve((size_t)frames);
     b.reserve((size_t)frames);
+    // The split frames are few, and taken in the same blocks so that they
+    // see the machine as the others do.
     for (long blk = 0; blk < BLOCKS; blk++) {
         for (long i = 0; i < frames / BLOCKS; i++) bare_frame(true);
         for (long i = 0; i < frames / BLOCKS; i++) game_frame(true);
+        if (!rend.finish)
+            for (long i = 0; i < frames / BLOCKS / 4; i++) split_frame();
     }
-    (void)w1;
     if (quit) return fail("the game asked to stop while measured");
 
     rend.emit();
@@ -256,12 +313,20 @@ int probe_frames(int argc, char** argv) {
     emit("drawn_cells", drawn_cells(*game.map));
     emit("frames", (double)game_frames);
     emit("entities", entities / (double)game_frames);
+    emit("in_flight", flying / (double)game_frames);
     emit("allocs_per_frame", (double)allocs / (double)game_frames);
+    emit("sdl_allocs_per_frame", (double)sdl_allocs / (double)game_frames);
+    emit("bare_sdl_allocs_per_frame", (double)bare_sdl_allocs / (double)b.total.size());
     emit("game_med", bench::percentile(g.total, 0.5));
     emit("game_p99", bench::percentile(g.total, 0.99));
     emit("game_update_med", bench::percentile(g.update, 0.5));
     emit("game_draw_med", bench::percentile(g.draw, 0.5));
     emit("game_present_med", bench::percentile(g.present, 0.5));
+    if (!map_us.empty()) {
+        emit("split_clear_med", bench::percentile(clear_us, 0.5));
+        emit("split_map_med", bench::percentile(map_us, 0.5));
+        emit("split_sprites_med", bench::percentile(sprites_us, 0.5));
+    }
     emit("bare_med", bench::percentile(b.total, 0.5));
     emit("bare_p99", bench::percentile(b.total, 0.99));
     emit("bare_begin_med", bench::percentile(b.draw, 0.5));
@@ -271,7 +336,7 @@ int probe_frames(int argc, char** argv) {
 
 const uint64_t PERIOD_MS = 16; // the game's 1000 / 60, remainder dropped
 
-void emit_intervals(std::vector<double>& ms) {
+void emit_intervals(const std::vector<double>& ms) {
     emit("interval_med", bench::percentile(ms, 0.5));
     emit("interval_p99", bench::percentile(ms, 0.99));
     emit("interval_max", bench::percentile(ms, 1.0));
@@ -307,11 +372,16 @@ struct BareSdl {
     }
 };
 
-// probe-paced game|bare SECONDS: per cent of one core and the intervals
-// between presents, paced at 16 ms.
+// probe-paced game|frame|bare SECONDS: per cent of one core and the
+// intervals between presents, paced at 16 ms. "frame" is the framework's
+// empty frame (begin, end) after Game::init; "bare" is plain SDL. The
+// offscreen driver's present does not make GL render anything, so on GL
+// every kind waits for the driver after its present, as a window on a
+// display would make it work.
 int probe_paced(int argc, char** argv) {
     if (argc < 4) return fail("usage");
     const bool bare = std::strcmp(argv[2], "bare") == 0;
+    const bool empty = std::strcmp(argv[2], "frame") == 0;
     const uint64_t run_ns = (uint64_t)(std::atof(argv[3]) * 1e9);
     const int WARM = 30;
     std::vector<double> ms;
@@ -349,6 +419,7 @@ int probe_paced(int argc, char** argv) {
             else
                 next = now;
             SDL_RenderPresent(sdl.renderer);
+            if (rend.finish) rend.finish();
             if (!frame_done(i)) break;
         }
     } else {
@@ -358,11 +429,18 @@ int probe_paced(int argc, char** argv) {
         if (!flight.attach(game)) return fail("no player on the map");
         rend.query(plim.renderer);
         for (long i = 0;; i++) {
-            flight.step();
-            if (game.update()) return fail("the game asked to stop while measured");
-            PLIM_DrawBegin();
-            game.draw();
-            PLIM_DrawEnd();
+            if (empty) {
+                PLIM_CycleEvents();
+                PLIM_DrawBegin();
+                PLIM_DrawEnd();
+            } else {
+                flight.step();
+                if (game.update()) return fail("the game asked to stop while measured");
+                PLIM_DrawBegin();
+                game.draw();
+                PLIM_DrawEnd();
+            }
+            if (rend.finish) rend.finish();
             if (!frame_done(i)) break;
         }
     }
@@ -465,41 +543,22 @@ int probe_start(int argc, char** argv) {
     game.update();
     PLIM_DrawBegin();
     game.draw();
+    // What PLIM_DrawEnd is about to sleep: the first frame waits for the
+    // deadline one period after PLIM_Init.
+    uint64_t ticks = SDL_GetTicks64();
+    uint64_t wait_ms = plim.next_time > ticks ? plim.next_time - ticks : 0;
     PLIM_DrawEnd();
     const uint64_t t_frame = now_ns();
-    std::printf("t_main %llu\nt_ready %llu\nt_frame %llu\n", (unsigned long long)t_main,
-                (unsigned long long)t_ready, (unsigned long long)t_frame);
+    std::printf("t_main %llu\nt_ready %llu\nt_frame %llu\nwait_ms %llu\n", (unsigned long long)t_main,
+                (unsigned long long)t_ready, (unsigned long long)t_frame, (unsigned long long)wait_ms);
     std::fflush(stdout);
     filebuf_deinit();
     return 0;
 }
 
-std::atomic<uint64_t> g_sdl_allocations{0};
-SDL_malloc_func g_sdl_malloc;
-SDL_calloc_func g_sdl_calloc;
-SDL_realloc_func g_sdl_realloc;
-SDL_free_func g_sdl_free;
-
-void* counted_malloc(size_t n) {
-    g_sdl_allocations++;
-    return g_sdl_malloc(n);
-}
-void* counted_calloc(size_t c, size_t n) {
-    g_sdl_allocations++;
-    return g_sdl_calloc(c, n);
-}
-void* counted_realloc(void* p, size_t n) {
-    g_sdl_allocations++;
-    return g_sdl_realloc(p, n);
-}
-
 // probe-lookup: what asking for an image already loaded costs, as every
 // sprite and the map do each frame.
 int probe_lookup() {
-    // Before SDL allocates anything, so that the SDL count sees every call.
-    SDL_GetMemoryFunctions(&g_sdl_malloc, &g_sdl_calloc, &g_sdl_realloc, &g_sdl_free);
-    SDL_SetMemoryFunctions(counted_malloc, counted_calloc, counted_realloc, g_sdl_free);
-
     Game game;
     if (game.init() != 0) return fail("Game::init failed");
     static const char* const paths[] = {"res/tset.bmp", "res/player.bmp", "res/missing.bmp"};
@@ -533,6 +592,7 @@ namespace bench {
 
 int run_probe(int argc, char** argv) {
     const char* mode = argv[1];
+    count_sdl_allocations();
     int rc = 2;
     if (std::strcmp(mode, "probe-frames") == 0) rc = probe_frames(argc, argv);
     else if (std::strcmp(mode, "probe-paced") == 0) rc = probe_paced(argc, argv);

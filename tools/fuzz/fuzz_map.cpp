@@ -33,8 +33,6 @@ const std::string& scratch_path() {
     return path;
 }
 
-void remove_scratch() { std::remove(scratch_path().c_str()); }
-
 // The bytes the grid should hold: the layer's text decoded with room for all
 // of it (3 bytes per group, one more for a partial last group), then cut or
 // zero-padded to the grid.
@@ -58,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size) {
     static bool ready = false;
     if (!ready) {
         SDL_LogSetOutputFunction(quiet, nullptr); // one refusal per input is noise here
-        std::atexit(remove_scratch);
         ready = true;
     }
     FILE* f = std::fopen(scratch_path().c_str(), "wb");
@@ -67,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size) {
     std::fclose(f);
 
     Map m(scratch_path().c_str());
+    // Read whole by now; gone at once, as libFuzzer may end the process
+    // without running exit handlers.
+    std::remove(scratch_path().c_str());
     if (m.error) {
         if (m.data) fail("refused map holds a grid");
         filebuf_deinit();

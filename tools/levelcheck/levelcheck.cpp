@@ -53,7 +53,9 @@ namespace {
 
 const int MIN_CHARGE = 2;    // a second press needs one update without the button between
 const int MAX_CHARGE = 100;  // the charge is full and the shot leaves by itself
-const int AIM_STEPS = 22;    // 22 steps of 0.0625 rad span the whole +-1.4
+const int MAX_TURN = 45;     // steps of 0.0625 rad from one end of the aim to the other
+const int UNBOUNDED = 1000;  // a margin with no end on that side
+const double DEGREES_PER_RADIAN = 57.29577951308232;
 // A shot counts only when this many charge updates and aim steps either side
 // of it land on the same ledge: a person's timing is never exact.
 const int DEFAULT_MARGIN = 1;
@@ -109,20 +111,25 @@ public:
     Player* player;
     bool whole_loop;
     std::vector<Vec2>* path = nullptr; // when set, every update's position
-    int wall_hits = 0;                 // counted while path is set
+    struct Hit {
+        double y;
+        bool rising;
+    };
+    std::vector<Hit> wall_hits;        // and where it hit a wall in the air
 
     // false once the game has ended
     bool step(const Buttons& b) {
         hold(b);
         if (path) {
             const double before = player->vel.x;
+            const bool rising = player->vel.y < 0.0;
             const bool going = step_once();
             path->push_back(player->pos);
             // Stopped or turned back in the air beside a wall: a bank.
             const int dir = before > 0 ? 1 : -1;
             if (std::abs(before) > 0.0 && player->vel.x * dir <= 0.0 && !player->collide(game, 1, 0, 1) &&
                 player->collide(game, 1, dir, 0))
-                wall_hits++;
+                wall_hits.push_back({player->pos.y, rising});
             return going;
         }
         return step_once();
@@ -224,7 +231,8 @@ struct Leg {
     Shot shot;
     int charge_margin, aim_margin;
     Vec2 rest;      // where it rests; the last leg leaves instead
-    int wall_hits;  // times it banked off a wall on the way
+    bool bank;      // it hit a wall on the way up, or a tile or more above where it rests
+    double aim;     // radians, after the turn
 };
 
 struct Route {
@@ -235,21 +243,31 @@ struct Route {
     long shots;             // shots simulated
 };
 
-// How far a result at (k, n) of a grid of landings extends unchanged along
-// one axis: the smaller of the runs to either side.
+// How far a result at (k, n) of a grid of landings (aims by charges)
+// extends unchanged along one axis: the smaller of the runs to either side.
+// Past either end of the aim, and past a full charge, nothing changes any
+// more (the aim is clamped, a full charge leaves by itself): a run that
+// reaches such an end has no end on that side.
 int margin(const std::vector<std::vector<Landing>>& grid, int k, int n, int dk, int dn) {
     const Landing& here = grid[k][n];
     int side[2] = {0, 0};
     for (int dir = 0; dir < 2; dir++) {
-        int sign = dir == 0 ? -1 : 1;
+        const int sign = dir == 0 ? -1 : 1;
         for (int i = 1;; i++) {
-            int kk = k + sign * i * dk, nn = n + sign * i * dn;
-            if (kk < 0 || kk >= (int)grid.size() || nn < 0 || nn >= (int)grid[kk].size()) break;
+            const int kk = k + sign * i * dk, nn = n + sign * i * dn;
+            if (kk < 0 || kk >= (int)grid.size() || nn > MAX_CHARGE) {
+                side[dir] = UNBOUNDED;
+                break;
+            }
             if (!grid[kk][nn].alike(here)) break;
             side[dir] = i;
         }
     }
     return std::min(side[0], side[1]);
+}
+
+std::string margin_text(int m) {
+    return m >= UNBOUNDED ? std::string("any") : std::to_string(m);
 }
 
 void reset_buttons() {
@@ -287,7 +305,7 @@ bool search(Runner& run, Route& route, int least) {
         // only the shortest is kept.
         std::vector<int> turns;
         std::vector<double> aims;
-        for (int i = 0; i <= 4 * AIM_STEPS + 2; i++) {
+        for (int i = 0; i <= 2 * MAX_TURN; i++) {
             const int k = i % 2 ? (i + 1) / 2 : -(i / 2);
             const double aim = std::clamp(start.aim + k * 0.0625, -1.4, 1.4);
             bool repeat = false;
@@ -352,10 +370,10 @@ bool search(Runner& run, Route& route, int least) {
         for (const auto& [landing, pick] : best) {
             const Shot shot = {turns[pick.ki], pick.n};
             if (landing.kind == Landing::Exit) {
-                route.legs.push_back({shot, pick.cm, pick.am, Vec2(), 0});
+                route.legs.push_back({shot, pick.cm, pick.am, Vec2(), false, 0.0});
                 for (int i = at; i > 0; i = nodes[i].parent)
                     route.legs.push_back({nodes[i].shot, nodes[i].charge_margin, nodes[i].aim_margin,
-                                          nodes[i].body.pos, 0});
+                                          nodes[i].body.pos, false, 0.0});
                 std::reverse(route.legs.begin(), route.legs.end());
                 route.start = nodes[0].body;
                 route.spots = (int)nodes.size();
@@ -445,18 +463,19 @@ bool find_route(const char* path, int least, bool picture, Route& route) {
     if (PLIM_Init(cfg) != 0) return false;
     if (PLIM_ImageLoad("res/player.bmp") < 0) return false;
     std::printf("%s: %u x %u cells, spawn at (%.0f, %.0f)\n", path, game.map->width, game.map->height,
-                    player->pos.x, player->pos.y);
+                player->pos.x, player->pos.y);
 
     // The search plays no sounds (none are loaded) and would log every
-    // attempt; only its own report matters.
+    // attempt; only its own report matters. The framework logs on its own
+    // again before the route is printed.
     SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_CRITICAL);
-    Runner run = {game, player, false};
+    Runner run = {game, player, false, nullptr, {}};
     const auto t0 = std::chrono::steady_clock::now();
     const bool found = search(run, route, least);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO);
 
     if (!found) {
+        SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO);
         std::printf("no route out through the top with margins of %d or more: %d resting spots reached "
                     "(the highest at (%.0f, %.0f), row %d), %ld shots tried in %.1f s\n",
                     least, route.spots, route.highest.x, route.highest.y, (int)route.highest.y / CFG_TSIZE,
@@ -469,11 +488,16 @@ bool find_route(const char* path, int least, bool picture, Route& route) {
     reset_buttons();
     run.path = &trace;
     for (Leg& leg : route.legs) {
-        run.wall_hits = 0;
+        run.wall_hits.clear();
         run.play_shot(leg.shot);
-        leg.wall_hits = run.wall_hits;
+        leg.aim = player->aim;
+        // Falling hits just above the floor are the landing rattling in its cup.
+        leg.bank = false;
+        for (const Runner::Hit& hit : run.wall_hits)
+            leg.bank = leg.bank || run.exited() || hit.rising || hit.y <= leg.rest.y - CFG_TSIZE;
     }
     run.path = nullptr;
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO);
     if (picture) print_picture(*game.map, route, trace);
 
     std::printf("route, %zu shots (margins: charge updates / aim steps either side that land alike):\n",
@@ -483,11 +507,12 @@ bool find_route(const char* path, int least, bool picture, Route& route) {
         const Leg& leg = route.legs[i];
         char where[40] = "leaves through the top";
         if (i + 1 < route.legs.size()) std::snprintf(where, sizeof where, "rests at (%.0f, %.0f)", leg.rest.x, leg.rest.y);
-        std::printf("  %2zu  %s  margin %2d / %2d  -> %s%s\n", i + 1, describe(leg.shot).c_str(), leg.charge_margin,
-                    leg.aim_margin, where, leg.wall_hits ? ", off a wall" : "");
+        std::printf("  %2zu  %s (%+4.0f deg)  margin %3s / %-3s -> %s%s\n", i + 1, describe(leg.shot).c_str(),
+                    leg.aim * DEGREES_PER_RADIAN, margin_text(leg.charge_margin).c_str(),
+                    margin_text(leg.aim_margin).c_str(), where, leg.bank ? ", off a wall" : "");
         if (leg.charge_margin < narrowest) narrowest = leg.charge_margin, narrowest_at = (int)i + 1;
         narrowest_aim = std::min(narrowest_aim, leg.aim_margin);
-        banks += leg.wall_hits > 0;
+        banks += leg.bank;
     }
     std::printf("figures: %zu shots, %d of them off a wall; narrowest charge margin %d (shot %d), narrowest "
                 "aim margin %d; %d resting spots reached, %ld shots simulated in %.1f s\n",
@@ -499,14 +524,16 @@ bool find_route(const char* path, int least, bool picture, Route& route) {
 // landing against the search.
 int replay(const Route& route, bool show) {
     Game game;
-    if (game.init() != 0) return 1;
-    Player* player = static_cast<Player*>(game.entities[0]);
-    if (!player) return 1;
+    Player* player = game.init() == 0 ? static_cast<Player*>(game.entities[0]) : nullptr;
+    if (!player) {
+        filebuf_deinit();
+        return 1;
+    }
     if (!show) {
         plim.config.target_fps = 0; // as fast as it goes
         plim.min_dt = 0;
     }
-    Runner run = {game, player, true};
+    Runner run = {game, player, true, nullptr, {}};
     reset_buttons();
     run.settle();
     for (size_t i = 0; i < route.legs.size(); i++) {
@@ -516,6 +543,7 @@ int replay(const Route& route, bool show) {
         if (!settled || run.exited() || player->pos.x != leg.rest.x || player->pos.y != leg.rest.y) {
             std::printf("replay: shot %zu (%s) rests at (%.0f, %.0f), the search had (%.0f, %.0f)\n", i + 1,
                         describe(leg.shot).c_str(), player->pos.x, player->pos.y, leg.rest.x, leg.rest.y);
+            filebuf_deinit();
             return 1;
         }
     }

@@ -11,6 +11,8 @@ readable sources beside this script:
   resgen.py --check       builds everything into a temporary directory and
                           compares it with the repository's res/ and docs/
                           level.png; exit status 1 on any difference
+  resgen.py --import MAP  takes the cells of a map saved by the editor back
+                          into level.txt (comments stay with their rows)
 
 Only the standard library is used, and the output depends on nothing but the
 sources: no time stamps, no unseeded randomness.
@@ -42,13 +44,12 @@ MAP_COLUMNS, MAP_ROWS = 16, 64
 RATE = 44100
 PEAK = 10 ** (-1 / 20)  # -1 dBFS
 
-Rgba = tuple  # (r, g, b, a), bytes
 
 
 # --- sources ----------------------------------------------------------------
 
 def load_art(path):
-    """Returns {grid name: rows of Rgba}."""
+    """Returns {grid name: rows of (r, g, b, a) byte tuples}."""
     palettes, grids = {}, {}
     lines = open(path, encoding="utf-8").read().split("\n")
     i = 0
@@ -102,11 +103,12 @@ def lighten(colour, towards, amount):
             round(b + (towards[2] - b) * amount), a)
 
 
-# The map shows step (tick / 4 - x - y) of a cell, so a cell lags its left and
-# upper neighbours by one step. A band along x + y = 16 * step + const of
-# period 160 therefore lines up across every wall: it sweeps the walls as one
-# sheen moving down and to the right, two pixels a frame. 160 is the only
-# period that works for ten steps besides its divisors.
+# The map shows step (tick / 4 - x - y) mod 10 of a cell, so a cell lags its
+# left and upper neighbours by one step. A band along x + y = 16 * step that
+# repeats every 160 pixels of x + y therefore lines up across every wall: one
+# sheen sweeping down and to the right, 16 pixels along a wall every step.
+# Any period that divides 10 steps x 16 pixels would line up; 160 gives one
+# sheen per ten cells.
 SHEEN_PERIOD = 160
 SHEEN = {0: 0.25, 1: 0.55, 2: 0.8, 3: 0.55, 4: 0.3, 5: 0.12}  # profile across the band
 SHEEN_COLOUR = (200, 225, 255)
@@ -364,6 +366,31 @@ def build():
     return files
 
 
+def import_map(path):
+    """Writes the cells of a saved map into level.txt, keeping its comments."""
+    layer = json.load(open(path, encoding="utf-8"))["layers"][0]
+    if layer.get("encoding") != "base64" or layer.get("compression"):
+        sys.exit(f"{path}: the layer must be stored as uncompressed base64")
+    if (layer["width"], layer["height"]) != (MAP_COLUMNS, MAP_ROWS):
+        sys.exit(f"{path}: the map must be {MAP_COLUMNS} x {MAP_ROWS}")
+    data = base64.b64decode(layer["data"])
+    values = struct.unpack(f"<{MAP_COLUMNS * MAP_ROWS}I", data)
+    chars = {v: c for c, v in LEGEND.items()}
+    unknown = sorted(set(values) - set(chars))
+    if unknown:
+        sys.exit(f"{path}: cell values {unknown} have no character in level.txt")
+    source = os.path.join(HERE, "level.txt")
+    out, row = [], 0
+    for line in open(source, encoding="utf-8").read().split("\n"):
+        if line.split(";", 1)[0].strip():
+            cells = values[row * MAP_COLUMNS:(row + 1) * MAP_COLUMNS]
+            line = "".join(chars[v] for v in cells) + line[MAP_COLUMNS:]
+            row += 1
+        out.append(line)
+    with open(source, "w", encoding="utf-8") as f:
+        f.write("\n".join(out))
+
+
 def png_pixels(data):
     """The header and the inflated image data: what a PNG shows, whatever
     deflate implementation packed it."""
@@ -422,6 +449,9 @@ def write(files, root):
 def main(argv):
     if argv[1:] == ["--check"]:
         return check(build())
+    if len(argv) == 3 and argv[1] == "--import":
+        import_map(argv[2])
+        return 0
     if len(argv) == 3 and argv[1] == "--out":
         write(build(), argv[2])
         return 0

@@ -1,0 +1,28 @@
+# The shipped level and its resources: rebuilt byte for byte from their
+# sources, winnable, winnable through the real frame loop, and unchanged by a
+# round trip through the map editor.
+
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_FOUND)
+  add_test(NAME Content.ResourcesMatchSources
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/resgen/resgen.py --check)
+  set_tests_properties(Content.ResourcesMatchSources PROPERTIES TIMEOUT 120)
+else()
+  message(STATUS "python3 not found: Content.ResourcesMatchSources is left out")
+endif()
+
+# The search is the slow part: a minute or two under the sanitizers.
+add_test(NAME Content.LevelHasRoute
+         COMMAND levelcheck ${CMAKE_SOURCE_DIR}/res/map.tmj)
+add_test(NAME Content.RouteReplaysInGame
+         COMMAND levelcheck --replay
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(Content.LevelHasRoute Content.RouteReplaysInGame PROPERTIES
+  TIMEOUT 600 ENVIRONMENT "${PROLLO_TEST_ENV}")
+
+# Exit status 77: the editor is not installed.
+add_test(NAME Content.EditorKeepsCells
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tools/levelcheck/editor_roundtrip.sh
+                 $<TARGET_FILE:levelcheck> ${CMAKE_SOURCE_DIR}/res)
+set_tests_properties(Content.EditorKeepsCells PROPERTIES
+  TIMEOUT 120 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_TEST_ENV}")

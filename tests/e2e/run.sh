@@ -1,0 +1,435 @@
+#!/usr/bin/env bash
+# End-to-end cases of the built game: it runs in its own X server from a
+# scratch working directory, is driven by synthetic key presses and judged by
+# its exit code, its log and screenshots of its window.
+#
+#   run.sh CASE PROLLO MAP
+#     CASE    window | fullscreen | launch | bind | sound
+#             | fault.NAME | image.NAME   (see the tables below)
+#     PROLLO  the built executable (its res/ beside it)
+#     MAP     the level to copy into the working directory as res/map.tmj
+#
+# Exit 0 pass, 1 fail, 77 skip (a tool is missing).
+set -u
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+CASE=${1:?case}
+PROLLO=${2:?executable}
+MAP=${3:?map}
+
+need_tools
+scratch_init "$MAP"
+
+# The world pixel the player is spawned on, "X Y" (first spawn cell, 31).
+spawn_point() {
+  python3 - "$SCRATCH/run/res/map.tmj" <<'EOF'
+import base64, json, struct, sys
+layer = json.load(open(sys.argv[1]))["layers"][0]
+w, h = layer["width"], layer["height"]
+cells = struct.unpack("<%dI" % (w * h), base64.b64decode(layer["data"])[:4 * w * h])
+i = cells.index(31)
+print(16 * (i % w) + 8, 16 * (i // w) + 7)
+EOF
+}
+
+# count_lit SHOT WxH+X+Y: how many pixels of the region are not black.
+count_lit() {
+  convert "$SCRATCH/$1.png" -crop "$2" +repage -fill white +opaque black \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+# The aim line has exact colours by state: cyan while charging, purple in
+# flight. A resting player's line cycles through colours and is cyan too, in
+# one frame of every 61, so charging is cyan in two shots a few frames apart.
+# box_of gives "W H X Y"; the line's lower end is its inner end, about 10
+# pixels above the player's centre.
+CYAN=00FFFF
+PURPLE=7F00FF
+
+# line_box SHOT RRGGBB [REACH]: box_of within REACH (40) display pixels of
+# the spawn column, where the line is, so that tile art of the same colour
+# elsewhere cannot pass for it.
+line_box() {
+  local reach=${3:-40}
+  [[ -n "${SPAWN_X:-}" ]] || read -r SPAWN_X _ < <(spawn_point)
+  box_of "$1" "$2" "$(( 2 * reach + 1 ))x256+$(( SPAWN_X < reach ? 0 : SPAWN_X - reach ))+0"
+}
+
+# charging_shot NAME: shots NAME and NAME_later; true when both show a cyan
+# line.
+charging_shot() {
+  shot "$1"
+  sleep 0.08
+  shot "$1_later"
+  [[ -n "$(line_box "$1" $CYAN)" && -n "$(line_box "$1_later" $CYAN)" ]]
+}
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# after_press MS: sleeps until MS milliseconds after PRESS_MS. A full charge
+# fires by itself 100 updates (1.6 s) after the press, so what has to happen
+# before that runs on this clock, and the shots are judged afterwards: the
+# judging is slow on a loaded machine while the game keeps its pace.
+after_press() {
+  local left
+  left=$(( PRESS_MS + $1 - $(now_ms) ))
+  (( left > 0 )) && sleep "$(( left / 1000 )).$(printf %03d $(( left % 1000 )))"
+  return 0
+}
+
+# press_charge KEY: one press meant to start a charge, with the shots
+# charging and charging_later 300 ms after it.
+press_charge() {
+  [[ -n "${SPAWN_X:-}" ]] || read -r SPAWN_X _ < <(spawn_point)
+  PRESS_MS=$(now_ms)
+  tap "$1"
+  after_press 300
+  shot charging
+  sleep 0.08
+  shot charging_later
+}
+
+# check_charging KEY: the line is cyan in both shots and runs straight up
+# from the spawn column (aim 0). Sets LINE_X, LINE_BOTTOM.
+check_charging() {
+  local box
+  box=$(line_box charging $CYAN)
+  [[ -n "$box" && -n "$(line_box charging_later $CYAN)" ]] ||
+    fail "no charging (cyan) aim line after pressing $1"
+  read -r bw bh LINE_X by <<<"$box"
+  LINE_BOTTOM=$(( by + bh - 1 ))
+  expect_eq "charging line width" 1 "$bw"
+  expect_eq "charging line column (spawn x)" "$SPAWN_X" "$LINE_X"
+}
+
+# The 6 x 5 middle of the sprite, below the inner end of a vertical line.
+sprite_region() { echo "6x5+$(( LINE_X - 3 ))+$(( LINE_BOTTOM + 7 ))"; }
+
+# aligned_at SHOT X Y K REF: SHOT holds REF's 256 x 256 picture scaled K
+# times at (X, Y). The tiles animate between two shots, so the picture is
+# compared as a whole: its inner 254 x 254 display pixels, taken back to
+# display pixels, must match REF's better in place than one display pixel
+# off in any direction.
+aligned_at() {
+  local shot=$1 x=$2 y=$3 k=$4 ref=$5 inner=$(( 254 * $4 )) here="" others="" step dx dy n
+  convert "$SCRATCH/$ref.png" -crop 254x254+1+1 +repage "$SCRATCH/ref_inner.png"
+  for step in 0,0 -1,0 1,0 0,-1 0,1; do
+    dx=${step%,*} dy=${step#*,}
+    unscale "$shot" "${inner}x$inner+$(( x + k + dx * k ))+$(( y + k + dy * k ))" "$k" inner
+    n=$(pixels_differ ref_inner inner)
+    if [[ -z "$here" ]]; then here=$n; continue; fi
+    others+=" $n"
+    (( here < n )) ||
+      fail "$shot: the picture at ($x, $y) differs from $ref in $here pixels, one pixel off ($dx, $dy) only in $n"
+  done
+  note "$shot: picture at ($x, $y) x $k differs from $ref in $here of 64516 pixels, one pixel off in$others"
+}
+
+case_window() {
+  game_start "$PROLLO"
+  window_wait
+  expect_eq "title" "Prollo" "$(xdotool getwindowname "$WIN")"
+  expect_eq "start size" "256x256" "$(window_size)"
+  # SDL pins a fixed-size window with equal minimum and maximum size hints.
+  xprop -id "$WIN" WM_NORMAL_HINTS | grep -q 'maximum size' && fail "the window is not resizable"
+  shot scale1
+  [[ $(region_max scale1 256x256+0+0) -gt 0 ]] || fail "the picture at scale 1 is all black"
+
+  # 800 x 600 fits the 256 x 256 picture twice: 512 x 512 at (144, 44).
+  xdotool windowsize "$WIN" 800 600
+  wait_for 5 bash -c "xwininfo -id $WIN | grep -q 'Width: 800'" || fail "the window did not take 800 x 600"
+  sleep 0.3
+  shot scale2
+  expect_eq "resized size" "800x600" "$(window_size)"
+  local bar
+  for bar in 144x600+0+0 144x600+656+0 512x44+144+0 512x44+144+556; do
+    expect_eq "bar $bar brightest value" 0 "$(region_max scale2 $bar)"
+  done
+  [[ $(region_max scale2 512x512+144+44) -gt 0 ]] || fail "the picture at scale 2 is all black"
+  expect_eq "2 x 2 blocks of the picture at (144, 44), largest difference" 0 \
+    "$(blocks_off scale2 512x512+144+44 2)"
+  aligned_at scale2 144 44 2 scale1
+
+  close_request "$WIN"
+  game_wait 10
+  expect_eq "exit code after closing the window" 0 "$GAME_RC"
+  expect_log "destroyed sound 2"
+}
+
+case_fullscreen() {
+  need_tools openbox xprop
+  wm_start
+  game_start "$PROLLO"
+  window_wait
+  local before
+  before=$(window_size)
+  shot windowed
+
+  # The 1280 x 1024 screen fits the picture four times: 1024 x 1024 at (128, 0).
+  tap F11
+  wait_for 5 bash -c "xwininfo -id $WIN | grep -q 'Width: 1280'" || fail "F11 left the window at $(window_size)"
+  sleep 0.3
+  expect_eq "fullscreen size" "1280x1024" "$(window_size)"
+  shot full
+  expect_eq "left bar" 0 "$(region_max full 128x1024+0+0)"
+  expect_eq "right bar" 0 "$(region_max full 128x1024+1152+0)"
+  expect_eq "4 x 4 blocks of the picture at (128, 0), largest difference" 0 \
+    "$(blocks_off full 1024x1024+128+0 4)"
+  aligned_at full 128 0 4 windowed
+
+  tap F11
+  wait_for 5 bash -c "xwininfo -id $WIN | grep -q 'Width: 256'" || fail "a second F11 left the window at $(window_size)"
+  sleep 0.3
+  expect_eq "size after leaving fullscreen" "$before" "$(window_size)"
+  shot windowed_again
+  aligned_at windowed_again 0 0 1 windowed
+
+  close_request "$WIN"
+  game_wait 10
+  expect_eq "exit code" 0 "$GAME_RC"
+}
+
+case_launch() {
+  game_start "$PROLLO"
+  window_wait
+  sleep 1                # the player drops onto the floor and comes to rest
+  press_charge space
+  # Just before the second press the line is still cyan and long: its length
+  # is 19 (1 - charge) + 3, so the charge is well short of full and a launch
+  # seen soon after the press comes from the press, not from a full charge
+  # firing by itself.
+  after_press 750
+  shot before_press
+  after_press 850
+  local pressed
+  pressed=$(date +%s%N)
+  tap space
+  local i ms=()
+  for i in 1 2 3 4 5 6 7 8; do
+    shot "flight$i"
+    ms+=($(( ($(date +%s%N) - pressed) / 1000000 )))
+    sleep 0.08
+  done
+
+  check_charging space
+  local region
+  region=$(sprite_region)
+  [[ $(count_lit charging "$region") -gt 0 ]] || fail "no sprite at $region while charging"
+  local bw bh bx by
+  read -r bw bh bx by < <(line_box before_press $CYAN)
+  [[ -n "${bh:-}" ]] || fail "the charge ended before the second press"
+  (( bh >= 9 )) || fail "the charge is nearly full (line of $bh pixels) before the second press"
+
+  # The rise is read from the lower end of the flying (purple) line.
+  local box first="" top=$LINE_BOTTOM highest=""
+  for i in 1 2 3 4 5 6 7 8; do
+    box=$(line_box "flight$i" $PURPLE)
+    [[ -n "$box" ]] || continue
+    [[ -n "$first" ]] || first=${ms[i - 1]}
+    read -r bw bh bx by <<<"$box"
+    expect_eq "flying line column" "$LINE_X" "$bx"
+    if (( by + bh - 1 < top )); then top=$(( by + bh - 1 )); highest=flight$i; fi
+  done
+  [[ -n "$first" && $first -le 500 ]] ||
+    fail "no flying (purple) line within 500 ms of the second press (first seen: ${first:-never} ms)"
+  (( LINE_BOTTOM - top >= 12 )) || fail "the player rose only $(( LINE_BOTTOM - top )) pixels"
+  expect_eq "lit pixels left at the resting place ($highest)" 0 "$(count_lit "$highest" "$region")"
+  note "launch: in flight $first ms after the press, rose $(( LINE_BOTTOM - top )) display pixels"
+
+  # SDL turns the interrupt into a quit request: a normal end.
+  kill -INT "$GAME_PID"
+  game_wait 10
+  expect_eq "exit code after SIGINT" 0 "$GAME_RC"
+}
+
+case_bind() {
+  watch_start
+  game_start "$PROLLO"
+  window_wait
+  sleep 1
+  local known
+  known=$(windows_created)
+  tap F1
+  wait_for 5 bash -c "[ \$(grep -c '^created' '$SCRATCH/windows.log') -gt $known ]" ||
+    fail "F1 opened no second window"
+  local menu
+  menu=$(grep '^created' "$SCRATCH/windows.log" | tail -n 1 | cut -d' ' -f2)
+  wait_for 5 bash -c "xwininfo -id $menu | grep -q IsViewable" || fail "the binding window was never shown"
+  sleep 0.2
+  expect_log "entering bind menu"
+  expect_eq "binding window size" "256x256" "$(xwininfo -id "$menu" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')"
+  shot menu "$menu"
+  expect_eq "binding window background" DCDCC8 "$(hex_at menu 2 2)"
+
+  # The sixth key-down closes the window, so its key-up finds none.
+  local key
+  for key in w s a d j k; do tap "$key" "$menu" 2>/dev/null; sleep 0.05; done
+  wait_for 5 bash -c "! xwininfo -id $menu" || fail "the binding window stayed open after six keys"
+  expect_log "leaving bind menu"
+  local n=0 name
+  for name in W S A D J K; do
+    expect_log "bound key $name to button $n"
+    n=$(( n + 1 ))
+  done
+
+  # In binding order (left, right, up, down, A, B): S now turns right, J is
+  # the action key, and Space belongs to no button.
+  sleep 0.3
+  tap space
+  sleep 0.2
+  charging_shot after_space && fail "Space still starts a charge after rebinding"
+  press_charge j
+  xdotool keydown --window "$WIN" s
+  after_press 750
+  xdotool keyup --window "$WIN" s
+  after_press 800
+  shot turned
+  after_press 850
+  tap j
+  sleep 0.05
+  shot launched
+
+  check_charging j
+  local bw bh bx by
+  read -r bw bh bx by < <(line_box turned $CYAN)
+  [[ -n "${bw:-}" ]] || fail "the charge ended while turning"
+  (( bw > 1 && bx >= LINE_X )) || fail "holding S did not turn the aim right (line box ${bw}x$bh+$bx+$by)"
+  [[ -n "$(line_box launched $PURPLE 100)" ]] || fail "J did not launch the player"
+
+  close_request "$WIN"
+  game_wait 10
+  expect_eq "exit code" 0 "$GAME_RC"
+}
+
+# Bytes of the raw mix from offset $2 for $3 bytes that are not zero.
+audio_lit() { tail -c +$(( $2 + 1 )) "$1" | head -c "$3" | tr -d '\0' | wc -c; }
+
+case_sound() {
+  local audio="$SCRATCH/mix.raw"
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio"
+  game_start "$PROLLO"
+  window_wait
+  sleep 1.5              # the landing bounces are over
+  local s0 s1 s2
+  s0=$(stat -c %s "$audio")
+  [[ $(audio_lit "$audio" 0 "$s0") -gt 0 ]] || fail "the landing on the floor put no bounce into the mix"
+  sleep 0.5
+  s1=$(stat -c %s "$audio")
+  (( s1 > s0 )) || fail "the disk audio file does not grow"
+  expect_eq "lit bytes while the player rests" 0 "$(audio_lit "$audio" "$s0" $(( s1 - s0 )))"
+  tap space
+  sleep 0.4
+  s2=$(stat -c %s "$audio")
+  [[ $(audio_lit "$audio" "$s1" $(( s2 - s1 ))) -gt 0 ]] || fail "starting a charge put no sound into the mix"
+  close_request "$WIN"
+  game_wait 10
+  expect_eq "exit code" 0 "$GAME_RC"
+}
+
+# Start-up faults: each ends the run with exit code 1 and its message. A bad
+# map ends it before the framework starts, so no window may appear; a sound
+# is loaded after the window exists.
+#
+#   name        what is wrong                         message                 window
+#   no_map      no res/map.tmj in the working         filebuf_read failed     none
+#               directory (the executable's res/
+#               still has one)
+#   empty_map   res/map.tmj is empty                  filebuf_read failed     none
+#   map_is_dir  res/map.tmj is a directory            filebuf_read failed     none
+#   bad_json    res/map.tmj is no JSON                the text from the fault none
+#   no_shot     res/shot.wav missing beside the exe   res/shot.wav:           yes
+#   no_charge   res/charge.wav missing                res/charge.wav:         yes
+#   no_bounce   res/bounce.wav missing                res/bounce.wav:         yes
+case_fault() {
+  local exe=$PROLLO message window=no sounds=""
+  case $1 in
+    no_map)     rm "$SCRATCH/run/res/map.tmj"; message="filebuf_read failed" ;;
+    empty_map)  : >"$SCRATCH/run/res/map.tmj"; message="filebuf_read failed" ;;
+    map_is_dir) rm "$SCRATCH/run/res/map.tmj"; mkdir "$SCRATCH/run/res/map.tmj"
+                message="filebuf_read failed" ;;
+    bad_json)   printf '{"layers": oops}' >"$SCRATCH/run/res/map.tmj"; message="oops}" ;;
+    no_shot)    sounds=0;  message="res/shot.wav: " ;;
+    no_charge)  sounds=1;  message="res/charge.wav: " ;;
+    no_bounce)  sounds=2;  message="res/bounce.wav: " ;;
+    *)          fail "unknown fault $1" ;;
+  esac
+  if [[ -n "$sounds" ]]; then
+    exe=$(exe_copy "$PROLLO")
+    rm "$SCRATCH/bin/${message%: }"
+    window=yes
+  fi
+  x_start
+  watch_start
+  game_start "$exe"
+  game_wait 20
+  expect_eq "exit code" 1 "$GAME_RC"
+  expect_log "$message"
+  case $1 in
+    no_map | empty_map | map_is_dir)
+      grep -q '^filebuf_read: ' "$SCRATCH/game.log" || fail "no system message with the prefix filebuf_read" ;;
+  esac
+  sleep 0.2
+  if [[ $window == no ]]; then
+    expect_eq "windows created" 0 "$(windows_created)"
+  else
+    [[ $(windows_created) -gt 0 ]] || fail "no window opened before the sounds were loaded"
+    # Sounds load in order and stop at the first failure.
+    local id
+    for (( id = 0; id < 3; id++ )); do
+      if (( id < sounds )); then
+        expect_log "destroyed sound $id"
+      elif log_has "destroyed sound $id"; then
+        fail "sound $id was loaded after an earlier one failed"
+      fi
+    done
+  fi
+}
+
+# Missing images leave the game running: it logs the load and draws on.
+#   name        missing beside the exe   what the picture shows
+#   no_tset     res/tset.bmp             no tiles: little but the player and its line
+#   no_player   res/player.bmp           tiles and the line, no sprite
+case_image() {
+  local file
+  case $1 in
+    no_tset)   file=res/tset.bmp ;;
+    no_player) file=res/player.bmp ;;
+    *)         fail "unknown image case $1" ;;
+  esac
+  local exe
+  exe=$(exe_copy "$PROLLO")
+  rm "$SCRATCH/bin/$file"
+  x_start
+  game_start "$exe"
+  window_wait
+  sleep 1
+  press_charge space
+  check_charging space
+  expect_log "$file: "
+  local lit
+  lit=$(count_lit charging 256x256+0+0)
+  local sprite
+  sprite=$(count_lit charging "$(sprite_region)")
+  case $1 in
+    no_tset)
+      (( lit < 200 )) || fail "without a tile set the picture still has $lit lit pixels"
+      (( sprite > 0 )) || fail "without a tile set the sprite is gone too" ;;
+    no_player)
+      (( lit > 1000 )) || fail "the tiles are missing ($lit lit pixels)"
+      expect_eq "lit pixels where the sprite would be" 0 "$sprite" ;;
+  esac
+  close_request "$WIN"
+  game_wait 10
+  expect_eq "exit code" 0 "$GAME_RC"
+}
+
+case $CASE in
+  window | fullscreen | launch | bind | sound)
+    x_start
+    "case_$CASE" ;;
+  fault.*) case_fault "${CASE#fault.}" ;;
+  image.*) case_image "${CASE#image.}" ;;
+  *) fail "unknown case $CASE" ;;
+esac
+note "$CASE passed"
