@@ -6,7 +6,7 @@ namespace {
 
 const int MENU_SIZE = 256;        // the binding window, pixels, whatever the display
 const uint32_t MENU_BUTTONS = 6;  // keyboard buttons 0..5, bound in this order
-const Uint32 MENU_WAIT_MS = 16;   // longest wait for an event when frames are unpaced
+const Uint64 MENU_PERIOD_MS = 16; // redraw period when frames are unpaced
 
 // The last menu ended on a quit or on the game window's close button; the
 // F1 that opened it then comes back to the caller as a quit event.
@@ -163,18 +163,29 @@ void _bind_menu(void) {
     }
     Uint32 menu_id = SDL_GetWindowID(window);
 
-    // Waiting instead of spinning keeps the menu at a few per cent of a core;
-    // the timeout still gives a redraw at least once per frame period.
-    Uint32 wait_ms = plim.min_dt > 0 ? (Uint32)plim.min_dt : MENU_WAIT_MS;
+    // Sleeping a millisecond between polls instead of spinning keeps the menu
+    // at a few per cent of a core. SDL_WaitEventTimeout would do the same, but
+    // SDL 2.26 can aim its wake-up message at this window after it has been
+    // destroyed, and the X error that follows ends the whole program.
+    const Uint64 period = plim.min_dt > 0 ? plim.min_dt : MENU_PERIOD_MS;
+    Uint64 next_draw = 0;
     uint32_t next = 0;
     bool open = true;
     while (open && next < MENU_BUTTONS) {
+        bool changed = false;
         SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, (int)wait_ms)) {
+        while (open && SDL_PollEvent(&ev)) {
             open = menu_take(ev, &next, menu_id);
-            while (open && SDL_PollEvent(&ev)) open = menu_take(ev, &next, menu_id);
+            changed = true;
         }
-        if (open) draw_menu(renderer, next);
+        if (!open) break;
+        // Redraw at once after input, and at least once per frame period.
+        Uint64 now = SDL_GetTicks64();
+        if (changed || now >= next_draw) {
+            draw_menu(renderer, next);
+            next_draw = now + period;
+        }
+        SDL_Delay(1);
     }
 
     SDL_DestroyRenderer(renderer);

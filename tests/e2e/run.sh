@@ -93,7 +93,7 @@ press_charge() {
 # check_charging KEY: the line is cyan in both shots and runs straight up
 # from the spawn column (aim 0). Sets LINE_X, LINE_BOTTOM.
 check_charging() {
-  local box
+  local box bw bh by
   box=$(line_box charging $CYAN)
   [[ -n "$box" && -n "$(line_box charging_later $CYAN)" ]] ||
     fail "no charging (cyan) aim line after pressing $1"
@@ -344,7 +344,8 @@ case_sound() {
 case_fault() {
   local exe=$PROLLO message window=no sounds=""
   case $1 in
-    no_map)     rm "$SCRATCH/run/res/map.tmj"; message="filebuf_read failed" ;;
+    no_map)     rm "$SCRATCH/run/res/map.tmj"; message="filebuf_read failed"
+                [[ -f "$(dirname "$PROLLO")/res/map.tmj" ]] || fail "no map beside the executable" ;;
     empty_map)  : >"$SCRATCH/run/res/map.tmj"; message="filebuf_read failed" ;;
     map_is_dir) rm "$SCRATCH/run/res/map.tmj"; mkdir "$SCRATCH/run/res/map.tmj"
                 message="filebuf_read failed" ;;
@@ -407,9 +408,8 @@ case_image() {
   press_charge space
   check_charging space
   expect_log "$file: "
-  local lit
+  local lit sprite
   lit=$(count_lit charging 256x256+0+0)
-  local sprite
   sprite=$(count_lit charging "$(sprite_region)")
   case $1 in
     no_tset)

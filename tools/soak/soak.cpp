@@ -225,8 +225,9 @@ Player* find_player(Game& game) {
 // player leaves through the top. Returns false when something broke.
 bool soak_level(const Options& opt, const char* name, Level level) {
     const bool open = level == OPEN_BOTTOM;
-    char tmpl[] = "/tmp/prollo-soak.XXXXXX";
-    const char* made = mkdtemp(tmpl);
+    const char* tmp = SDL_getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/prollo-soak.XXXXXX";
+    const char* made = mkdtemp(&tmpl[0]);
     if (!made) {
         std::perror("soak: mkdtemp");
         return false;
