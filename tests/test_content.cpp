@@ -83,14 +83,14 @@ TEST(Content, PlayerIsLightEnoughToTint) {
 
 TEST(Content, SoundsAreShortCleanAndNormalised) {
     for (const char* name : {"res/shot.wav", "res/charge.wav", "res/bounce.wav"}) {
-        SDL_AudioSpec spec;
+        SDL_AudioSpec have;
         Uint8* buf = nullptr;
         Uint32 len = 0;
-        ASSERT_NE(SDL_LoadWAV((exe_dir() + name).c_str(), &spec, &buf, &len), nullptr)
+        ASSERT_NE(SDL_LoadWAV((exe_dir() + name).c_str(), &have, &buf, &len), nullptr)
             << name << ": " << SDL_GetError();
-        EXPECT_EQ(spec.format, AUDIO_S16LSB) << name;
-        EXPECT_EQ(spec.channels, 1) << name;
-        EXPECT_EQ(spec.freq, 44100) << name;
+        EXPECT_EQ(have.format, AUDIO_S16LSB) << name;
+        EXPECT_EQ(have.channels, 1) << name;
+        EXPECT_EQ(have.freq, 44100) << name;
         const Sint16* s = reinterpret_cast<const Sint16*>(buf);
         const Uint32 n = len / 2;
         EXPECT_GT(n, 44100u / 20) << name << " is shorter than 50 ms";
