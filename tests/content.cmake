@@ -11,7 +11,7 @@ else()
   message(STATUS "python3 not found: Content.ResourcesMatchSources is left out")
 endif()
 
-# The search is the slow part: a minute or two under the sanitizers.
+# The search is the slow part: about half a minute under the sanitizers.
 add_test(NAME Content.LevelHasRoute
          COMMAND levelcheck ${CMAKE_SOURCE_DIR}/res/map.tmj)
 add_test(NAME Content.RouteReplaysInGame
