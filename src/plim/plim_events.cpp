@@ -7,6 +7,7 @@ namespace {
 const int MENU_SIZE = 256;        // the binding window, pixels, whatever the display
 const uint32_t MENU_BUTTONS = 6;  // keyboard buttons 0..5, bound in this order
 const Uint64 MENU_PERIOD_MS = 16; // redraw period when frames are unpaced
+const Uint32 MENU_POLL_MS = 4;    // sleep between two looks at the event queue
 
 // The last menu ended on a quit or on the game window's close button; the
 // F1 that opened it then comes back to the caller as a quit event.
@@ -163,10 +164,11 @@ void _bind_menu(void) {
     }
     Uint32 menu_id = SDL_GetWindowID(window);
 
-    // Sleeping a millisecond between polls instead of spinning keeps the menu
-    // at a few per cent of a core. SDL_WaitEventTimeout would do the same, but
-    // SDL 2.26 can aim its wake-up message at this window after it has been
-    // destroyed, and the X error that follows ends the whole program.
+    // Sleeping a few milliseconds between polls instead of spinning keeps the
+    // menu at a few per cent of a core, and a key still shows within a frame.
+    // SDL_WaitEventTimeout would do the same, but SDL 2.26 can aim its wake-up
+    // message at this window after it has been destroyed, and the X error
+    // that follows ends the whole program.
     const Uint64 period = plim.min_dt > 0 ? plim.min_dt : MENU_PERIOD_MS;
     Uint64 next_draw = 0;
     uint32_t next = 0;
@@ -185,7 +187,7 @@ void _bind_menu(void) {
             draw_menu(renderer, next);
             next_draw = now + period;
         }
-        SDL_Delay(1);
+        SDL_Delay(MENU_POLL_MS);
     }
 
     SDL_DestroyRenderer(renderer);
