@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -82,6 +83,34 @@ inline void write_file(const std::string& path, const std::string& bytes) {
     ASSERT_NE(f, nullptr) << path;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+}
+
+// Little-endian fields of the small binary files the tests write.
+inline void put_le16(std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void put_le32(std::string& s, uint32_t v) {
+    put_le16(s, v & 0xFFFF);
+    put_le16(s, v >> 16);
+}
+
+// A mono PCM WAV file around the given sample bytes.
+inline std::string wav_mono(uint32_t rate, uint16_t bits, const std::string& samples) {
+    const uint32_t block = bits / 8;
+    std::string s = "RIFF";
+    put_le32(s, 36 + static_cast<uint32_t>(samples.size()));
+    s += "WAVEfmt ";
+    put_le32(s, 16);
+    put_le16(s, 1);             // PCM
+    put_le16(s, 1);             // mono
+    put_le32(s, rate);
+    put_le32(s, rate * block);  // bytes per second
+    put_le16(s, block);         // bytes per frame
+    put_le16(s, bits);
+    s += "data";
+    put_le32(s, static_cast<uint32_t>(samples.size()));
+    return s + samples;
 }
 
 // The directory of the running test executable (where the framework looks

@@ -22,34 +22,13 @@ using testing_support::write_file;
 
 namespace {
 
-void put16(std::string& s, uint32_t v) {
-    s += char(v & 0xFF);
-    s += char((v >> 8) & 0xFF);
-}
-void put32(std::string& s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-
 // Mono 16-bit PCM at 44100 Hz: a square wave of the given amplitude with a
 // period of 100 frames (441 Hz); amplitude 0 gives silence.
 std::string wav(int frames, int16_t amplitude) {
-    const uint32_t rate = 44100, bytes = uint32_t(frames) * 2;
-    std::string s = "RIFF";
-    put32(s, 36 + bytes);
-    s += "WAVEfmt ";
-    put32(s, 16);
-    put16(s, 1);         // PCM
-    put16(s, 1);         // channels
-    put32(s, rate);
-    put32(s, rate * 2);  // bytes per second
-    put16(s, 2);         // bytes per frame
-    put16(s, 16);        // bits per sample
-    s += "data";
-    put32(s, bytes);
+    std::string samples;
     for (int i = 0; i < frames; i++)
-        put16(s, uint16_t(i % 100 < 50 ? amplitude : -amplitude));
-    return s;
+        testing_support::put_le16(samples, uint16_t(i % 100 < 50 ? amplitude : -amplitude));
+    return testing_support::wav_mono(44100, 16, samples);
 }
 
 std::string read_all(const std::string& path) {

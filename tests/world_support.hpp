@@ -49,53 +49,34 @@ inline void write_map(const std::vector<std::string>& rows) {
     testing_support::write_file("res/map.tmj", json);
 }
 
-inline void put_u16(std::string& s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-inline void put_u32(std::string& s, uint32_t v) {
-    put_u16(s, v & 0xFFFF);
-    put_u16(s, v >> 16);
-}
+using testing_support::put_le16;
+using testing_support::put_le32;
 
 // Silence, 8-bit mono at 22050 Hz: long enough to still be playing when a
 // test looks, however slow the sanitizers make the updates.
 inline std::string wav_silence(int ms) {
     const uint32_t n = 22050u * ms / 1000u;
-    std::string s = "RIFF";
-    put_u32(s, 36 + n);
-    s += "WAVEfmt ";
-    put_u32(s, 16);
-    put_u16(s, 1);     // PCM
-    put_u16(s, 1);     // mono
-    put_u32(s, 22050); // rate
-    put_u32(s, 22050); // bytes per second
-    put_u16(s, 1);     // block
-    put_u16(s, 8);     // bits
-    s += "data";
-    put_u32(s, n);
-    s += std::string(n, static_cast<char>(0x80));
-    return s;
+    return testing_support::wav_mono(22050, 8, std::string(n, static_cast<char>(0x80)));
 }
 
 // A plain white 24-bit BMP, so that a drawn sprite shows its tint exactly.
 inline std::string bmp_white(int w, int h) {
     const uint32_t row = (3u * w + 3u) & ~3u;
     std::string s = "BM";
-    put_u32(s, 54 + row * h);
-    put_u32(s, 0);
-    put_u32(s, 54);
-    put_u32(s, 40);
-    put_u32(s, w);
-    put_u32(s, h);
-    put_u16(s, 1);
-    put_u16(s, 24);
-    put_u32(s, 0); // no compression
-    put_u32(s, row * h);
-    put_u32(s, 2835);
-    put_u32(s, 2835);
-    put_u32(s, 0);
-    put_u32(s, 0);
+    put_le32(s, 54 + row * h);
+    put_le32(s, 0);
+    put_le32(s, 54);
+    put_le32(s, 40);
+    put_le32(s, w);
+    put_le32(s, h);
+    put_le16(s, 1);
+    put_le16(s, 24);
+    put_le32(s, 0); // no compression
+    put_le32(s, row * h);
+    put_le32(s, 2835);
+    put_le32(s, 2835);
+    put_le32(s, 0);
+    put_le32(s, 0);
     s += std::string(row * h, static_cast<char>(0xFF));
     return s;
 }

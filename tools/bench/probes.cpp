@@ -24,6 +24,7 @@
 #include "Player.hpp"
 #include "filebuf.hpp"
 #include "plim_internal.h"
+#include "../common/key_events.hpp"
 
 // Linked with --wrap for these three, so every call from the game, the
 // framework and the bench lands here first.
@@ -461,20 +462,6 @@ void watch_log(void* data, int category, SDL_LogPriority priority, const char* m
     if (std::strcmp(message, "entering bind menu") == 0) g_menu_enters++;
     if (std::strcmp(message, "leaving bind menu") == 0) g_menu_leaves++;
     if (g_log_out) g_log_out(g_log_data, category, priority, message);
-}
-
-void push_key_down(SDL_Scancode sc) {
-    SDL_Event ev{};
-    ev.type = SDL_KEYDOWN;
-    ev.key.state = SDL_PRESSED;
-    ev.key.keysym.scancode = sc;
-    ev.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&ev);
-}
-
-Uint32 push_escape(Uint32, void*) {
-    push_key_down(SDL_SCANCODE_ESCAPE);
-    return 0; // once
 }
 
 // probe-menu SECONDS: per cent of one core while the binding window is open

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "config.hpp"
+#include "../common/key_events.hpp"
 
 namespace {
 
@@ -21,20 +22,6 @@ double cpu_seconds() {
 }
 
 double wall_seconds() { return SDL_GetTicks64() / 1000.0; }
-
-void push_key_down(SDL_Scancode sc) {
-    SDL_Event ev{};
-    ev.type = SDL_KEYDOWN;
-    ev.key.state = SDL_PRESSED;
-    ev.key.keysym.scancode = sc;
-    ev.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&ev);
-}
-
-Uint32 press_escape(Uint32, void*) {
-    push_key_down(SDL_SCANCODE_ESCAPE);
-    return 0;  // once
-}
 
 struct Sample {
     double wall, cpu;
@@ -61,7 +48,7 @@ int main(int argc, char** argv) {
     SDL_Delay(ms);
     idle = {wall_seconds() - idle.wall, cpu_seconds() - idle.cpu};
 
-    SDL_TimerID timer = SDL_AddTimer(ms, press_escape, NULL);
+    SDL_TimerID timer = SDL_AddTimer(ms, push_escape, NULL);
     if (!timer) {
         SDL_Log("%s", SDL_GetError());
         PLIM_Quit();
