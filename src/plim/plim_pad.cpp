@@ -68,6 +68,21 @@ uint8_t face_bit(int button) {
     }
 }
 
+// Holds from the controller's present state, for when its own events
+// went elsewhere (to the binding window) or came before it was opened.
+void sync(PLIM_Pad* p) {
+    p->dpad = p->face = 0;
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+        if (!SDL_GameControllerGetButton(p->controller, (SDL_GameControllerButton)b)) continue;
+        p->dpad |= dpad_bit(b);
+        p->face |= face_bit(b);
+    }
+    p->stick = stick_axis(p->stick, SDL_GameControllerGetAxis(p->controller, SDL_CONTROLLER_AXIS_LEFTX),
+                          BIT_LEFT, BIT_RIGHT);
+    p->stick = stick_axis(p->stick, SDL_GameControllerGetAxis(p->controller, SDL_CONTROLLER_AXIS_LEFTY),
+                          BIT_UP, BIT_DOWN);
+}
+
 void open_pad(int device_index) {
     SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
     // SDL announces the controllers present at start-up once more when
@@ -92,6 +107,9 @@ void open_pad(int device_index) {
     p->controller = gc;
     p->id = id;
     p->dpad = p->stick = p->face = 0;
+    // A controller plugged in with a button down holds it from the start.
+    sync(p);
+    report(0, held(p));
 }
 
 void close_pad(SDL_JoystickID id) {
@@ -170,19 +188,7 @@ bool _pad_event(const SDL_Event* ev) {
 }
 
 void _pad_resync(void) {
-    for (int i = 0; i < plim.pad_count; ++i) {
-        PLIM_Pad* p = &plim.pads[i];
-        p->dpad = p->face = 0;
-        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-            if (!SDL_GameControllerGetButton(p->controller, (SDL_GameControllerButton)b)) continue;
-            p->dpad |= dpad_bit(b);
-            p->face |= face_bit(b);
-        }
-        p->stick = stick_axis(p->stick, SDL_GameControllerGetAxis(p->controller, SDL_CONTROLLER_AXIS_LEFTX),
-                              BIT_LEFT, BIT_RIGHT);
-        p->stick = stick_axis(p->stick, SDL_GameControllerGetAxis(p->controller, SDL_CONTROLLER_AXIS_LEFTY),
-                              BIT_UP, BIT_DOWN);
-    }
+    for (int i = 0; i < plim.pad_count; ++i) sync(&plim.pads[i]);
 }
 
 bool _pad_holds(uint32_t b) {
