@@ -45,7 +45,7 @@ set_tests_properties(e2e.window_gl PROPERTIES
 # The package is built from a Release tree of the game alone inside this
 # build (build-test/package/), then unpacked and started. Without a display
 # SDL probes X11, Wayland and Mesa's EGL, whose leftovers no suppression can
-# name; leak checks are off for those two entries.
+# name, so the no-display entry runs without leak checks.
 add_test(NAME e2e.deb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run.sh deb $<TARGET_FILE:prollo>
           ${CMAKE_SOURCE_DIR}/res/map.tmj ${CMAKE_BINARY_DIR})
