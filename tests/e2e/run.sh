@@ -3,11 +3,13 @@
 # scratch working directory, is driven by synthetic key presses and judged by
 # its exit code, its log and screenshots of its window.
 #
-#   run.sh CASE PROLLO MAP
-#     CASE    window | fullscreen | launch | bind | sound
+#   run.sh CASE PROLLO MAP [BUILD]
+#     CASE    window | fullscreen | launch | bind | sound | install | deb
+#             | options | fullscreen_option | no_audio | no_display | restart
 #             | fault.NAME | image.NAME   (see the tables below)
 #     PROLLO  the built executable (its res/ beside it)
 #     MAP     the level to copy into the working directory as res/map.tmj
+#     BUILD   (install, deb) the build tree to install or package from
 #
 # Exit 0 pass, 1 fail, 77 skip (a tool is missing).
 set -u
@@ -481,6 +483,20 @@ case_deb() {
   started_elsewhere "$SCRATCH/root/usr/bin/prollo"
 }
 
+# --fullscreen opens on the whole 1280 x 1024 screen; F11 leaves it.
+case_fullscreen_option() {
+  need_tools openbox xprop
+  wm_start
+  game_start "$PROLLO" --fullscreen
+  window_wait
+  wait_for 5 bash -c "xwininfo -id $WIN | grep -q 'Width: 1280'" || fail "--fullscreen opened at $(window_size)"
+  tap F11
+  wait_for 5 bash -c "xwininfo -id $WIN | grep -q 'Width: 256'" || fail "F11 left the window at $(window_size)"
+  close_request "$WIN"
+  game_wait 10
+  expect_eq "exit code" 0 "$GAME_RC"
+}
+
 # The command line on the real executable: what goes where and the exit code.
 case_options() {
   local out="$SCRATCH/opt.out" err="$SCRATCH/opt.err" rc
@@ -583,7 +599,8 @@ case_restart() {
 }
 
 case $CASE in
-  window | fullscreen | launch | bind | sound | install | deb | options | no_audio | restart)
+  window | fullscreen | fullscreen_option | launch | bind | sound | install | deb | options | no_audio \
+  | restart)
     x_start
     "case_$CASE" ;;
   no_display) case_no_display ;;
