@@ -16,7 +16,7 @@ set(PROLLO_E2E_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 set(PROLLO_E2E_CASES
-  window fullscreen launch bind sound
+  window fullscreen fullscreen_option launch bind sound install options no_audio restart
   fault.no_map fault.empty_map fault.map_is_dir fault.bad_json
   fault.no_shot fault.no_charge fault.no_bounce
   image.no_tset image.no_player)
@@ -24,7 +24,7 @@ set(PROLLO_E2E_CASES
 foreach(case ${PROLLO_E2E_CASES})
   add_test(NAME e2e.${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run.sh ${case} $<TARGET_FILE:prollo>
-            ${CMAKE_SOURCE_DIR}/res/map.tmj)
+            ${CMAKE_SOURCE_DIR}/res/map.tmj ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e.${case} PROPERTIES
     TIMEOUT 60 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_E2E_ENV}")
 endforeach()
@@ -41,3 +41,19 @@ set_tests_properties(e2e.window_gl PROPERTIES
   TIMEOUT 60 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_E2E_ENV}"
   ENVIRONMENT_MODIFICATION
     "SDL_RENDER_DRIVER=unset:;SDL_FRAMEBUFFER_ACCELERATION=unset:;ASAN_OPTIONS=string_append::detect_leaks=0")
+
+# The package is built from a Release tree of the game alone inside this
+# build (build-test/package/), then unpacked and started. Without a display
+# SDL probes X11, Wayland and Mesa's EGL, whose leftovers no suppression can
+# name, so the no-display entry runs without leak checks.
+add_test(NAME e2e.deb
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run.sh deb $<TARGET_FILE:prollo>
+          ${CMAKE_SOURCE_DIR}/res/map.tmj ${CMAKE_BINARY_DIR})
+set_tests_properties(e2e.deb PROPERTIES
+  TIMEOUT 600 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_E2E_ENV}")
+add_test(NAME e2e.no_display
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run.sh no_display $<TARGET_FILE:prollo>
+          ${CMAKE_SOURCE_DIR}/res/map.tmj)
+set_tests_properties(e2e.no_display PROPERTIES
+  TIMEOUT 60 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_E2E_ENV}"
+  ENVIRONMENT_MODIFICATION "SDL_RENDER_DRIVER=unset:;ASAN_OPTIONS=string_append::detect_leaks=0")

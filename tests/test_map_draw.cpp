@@ -68,7 +68,7 @@ protected:
 
     void SetUp() override {
         write_sheet();
-        PLIM_Config c = {256, 256, 60, 16, "map", 0.0, false};
+        PLIM_Config c = {256, 256, 60, 16, "map", 0.0, false, 0, false, false, false};
         ASSERT_EQ(PLIM_Init(c), 0) << SDL_GetError();
     }
     void TearDown() override { PLIM_Quit(); }

@@ -1,11 +1,15 @@
 // The player driven through the real game loop with held buttons: state
 // changes, charging and launching, aiming, landing, sliding with trails,
 // the exit through the top, and the aim line's colour and length.
+#include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "Game.hpp"
+#include "Map.hpp"
 #include "Player.hpp"
 #include "Trail.hpp"
+#include "event_push.hpp"
 #include "world_support.hpp"
 
 namespace {
@@ -343,3 +347,107 @@ TEST_F(PlayerEntity, FallingForHoursStaysDefined) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press of R reaches the game as a real key would: through the queue.
+void press_restart_key() {
+    testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_R);
+    testing_support::push_key(SDL_KEYUP, SDL_SCANCODE_R);
+}
+
+}  // namespace
+
+TEST_F(PlayerEntity, RunCountsShotsAndTheHighestRowFromTheBottom) {
+    place({40, kRestY}, {0, 0}, Player::Ready);
+    EXPECT_EQ(game.top_row, 2) << "resting on the floor, the second row of 21";
+    hold(PLIM_BUTTON_A, true);
+    step(101);
+    hold(PLIM_BUTTON_A, false);
+    step(150);  // up 127 pixels to y 189, row 11 from the top, and back down
+    EXPECT_EQ(game.shots, 1u);
+    EXPECT_EQ(game.top_row, 10);
+    char line[160];
+    game.summary(line, sizeof line, 83999);
+    EXPECT_STREQ(line, "played 1:23, 1 shot fired, highest row 10 of 21, not won");
+
+    place({40, -5.0}, {0, 0}, Player::Flying);  // out through the top
+    step();
+    game.summary(line, sizeof line, 0);
+    EXPECT_STREQ(line, "played 0:00, 1 shot fired, highest row 21 of 21, won");
+}
+
+TEST_F(PlayerEntity, SummaryLines) {
+    struct Case {
+        uint64_t ms;
+        uint32_t shots;
+        int top_row;
+        bool won;
+        const char* line;
+    } cases[] = {
+        {0, 0, INT_MIN, false, "played 0:00, 0 shots fired, no row reached, not won"},
+        {59999, 2, 1, false, "played 0:59, 2 shots fired, highest row 1 of 21, not won"},
+        {3599999, 21, 21, true, "played 59:59, 21 shots fired, highest row 21 of 21, won"},
+        {3725000, 1, -3, false, "played 1:02:05, 1 shot fired, highest row -3 of 21, not won"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        game.shots = c.shots;
+        game.top_row = c.top_row;
+        game.quit_requested = c.won;
+        char line[160];
+        game.summary(line, sizeof line, c.ms);
+        EXPECT_STREQ(line, c.line);
+    }
+    game.quit_requested = false;
+}
+
+// R starts the level again from the file the game was started with, as a
+// fresh start would: the table emptied, a new player on the spawn.
+TEST_F(PlayerEntity, RestartKeyReloadsTheLevelAndRespawns) {
+    place({40, 200}, {1.5, -2.0}, Player::Flying);
+    step(3);
+    ASSERT_GT(trails(), 0);
+    std::vector<std::string> moved = kFloor;
+    moved[19] = ".........@......";  // the spawn now in column 9
+    world::write_map(moved);
+    std::rename("res/map.tmj", "other.tmj");
+    game.map_path = "other.tmj";
+    log.clear();
+
+    press_restart_key();
+    step();
+
+    EXPECT_TRUE(log.contains("level restarted")) << log.joined();
+    Player* fresh = dynamic_cast<Player*>(game.entities[0]);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->pos.x, 16 * 9 + 8) << "spawned on the reloaded map";
+    EXPECT_EQ(fresh->state, Player::Flying) << "dropping to the floor, as at the start";
+    EXPECT_EQ(fresh->vel.x, 0.0);
+    EXPECT_EQ(trails(), 0) << "the old run's trails are gone";
+    EXPECT_EQ(game.map->get(9, 19), 31);
+}
+
+TEST_F(PlayerEntity, RestartKeepsTheLevelWhenTheFileNoLongerLoads) {
+    place({40, 200}, {0, 0}, Player::Flying);
+    world::put_file("res/map.tmj", "{ not json");
+    const Map* before = game.map;
+    press_restart_key();
+    step();
+    EXPECT_TRUE(log.contains("level restarted")) << log.joined();
+    EXPECT_EQ(game.map, before);
+    Player* fresh = dynamic_cast<Player*>(game.entities[0]);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->pos.x, 40.0) << "back on the old map's spawn";
+}
+
+TEST_F(PlayerEntity, RestartKeyBoundToAButtonIsThatButton) {
+    PLIM_ButtonBind(PLIM_BUTTON_A, SDL_SCANCODE_R);
+    place({40, kRestY}, {0, 0}, Player::Ready);
+    log.clear();
+    testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_R);
+    step();
+    EXPECT_FALSE(log.contains("level restarted")) << log.joined();
+    EXPECT_EQ(p->state, Player::Charging) << "R is the action key now";
+    EXPECT_EQ(game.entities[0], p);
+}

@@ -281,3 +281,82 @@ TEST(PlimPathPrefix, UsesTheExecutablesDirectoryAfterInit) {
     std::free(got);
     PLIM_Quit();
 }
+
+// Start-up choices of a player's desktop: the window's scale, its floor,
+// fullscreen.
+TEST(PlimInit, ScaleAndMinimumSizeShapeTheWindow) {
+    struct Case { uint32_t w, h; double ratio; uint32_t scale; bool min; int win_w, win_h, min_w, min_h; };
+    const Case cases[] = {
+        {256, 256, 0.0, 0, false, 256, 256, 0, 0},
+        {256, 256, 0.0, 1, true, 256, 256, 256, 256},
+        {256, 256, 0.0, 3, true, 768, 768, 256, 256},
+        {256, 256, 2.0, 2, true, 1024, 512, 512, 256},  // the stretch is kept at every scale
+        {320, 240, 16.0 / 9.0, 2, false, 852, 480, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + " ratio " + std::to_string(c.ratio));
+        PLIM_Config cfg = config(c.w, c.h, c.ratio);
+        cfg.window_scale = c.scale;
+        cfg.min_window = c.min;
+        ASSERT_EQ(PLIM_Init(cfg), 0);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(plim.window, &w, &h);
+        EXPECT_EQ(w, c.win_w);
+        EXPECT_EQ(h, c.win_h);
+        SDL_GetWindowMinimumSize(plim.window, &w, &h);
+        EXPECT_EQ(w, c.min_w);
+        EXPECT_EQ(h, c.min_h);
+        if (c.min) {
+            SDL_SetWindowSize(plim.window, 100, 80);
+            SDL_GetWindowSize(plim.window, &w, &h);
+            EXPECT_EQ(w, c.min_w) << "shrunk below the picture";
+            EXPECT_EQ(h, c.min_h);
+        }
+        PLIM_Quit();
+    }
+}
+
+TEST(PlimInit, FullscreenStartsFullscreenAndToggleLeavesIt) {
+    PLIM_Config cfg = config(256, 256);
+    cfg.fullscreen = true;
+    ASSERT_EQ(PLIM_Init(cfg), 0);
+    const Uint32 desktop = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    EXPECT_EQ(SDL_GetWindowFlags(plim.window) & desktop, desktop);
+    PLIM_ToggleFullscreen();
+    EXPECT_EQ(SDL_GetWindowFlags(plim.window) & desktop, 0u) << "the first toggle leaves fullscreen";
+    PLIM_Quit();
+}
+
+// A desktop without sound: a caller that can do without it starts on SDL's
+// dummy device with one line; one that cannot still fails as before.
+TEST(PlimInit, NoAudioDeviceStartsSilentWhenAudioIsOptional) {
+    const std::string unwritable = exe_dir() + "no-such-dir/out.raw";
+    struct Case { const char* name; const char* driver; const char* file; };
+    const Case cases[] = {
+        {"unknown driver", "no-such-driver", nullptr},
+        {"device that cannot open", "disk", unwritable.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvOverride driver("SDL_AUDIODRIVER", c.driver);
+        EnvOverride file("SDL_DISKAUDIOFILE", c.file ? c.file : "");
+        PLIM_Config cfg = config(256, 256);
+        {
+            LogCapture log;
+            ASSERT_EQ(PLIM_Init(cfg), -1) << "a caller that needs sound";
+            ASSERT_EQ(log.lines().size(), 1u) << log.joined();
+            PLIM_Quit();
+        }
+        cfg.audio_optional = true;
+        LogCapture log;
+        ASSERT_EQ(PLIM_Init(cfg), 0) << log.joined();
+        ASSERT_EQ(log.lines().size(), 1u) << log.joined();
+        EXPECT_EQ(log.lines()[0].rfind("no audio device, playing without sound: ", 0), 0u) << log.lines()[0];
+        EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
+        EXPECT_EQ(PLIM_SoundLoad(write_wav("silent.wav").c_str(), 1.0f), 0) << log.joined();
+        EXPECT_EQ(PLIM_PlaySound(0), 0) << log.joined();
+        PLIM_Quit();
+        EXPECT_EQ(SDL_GetHint(SDL_HINT_AUDIODRIVER), std::string(c.driver))
+            << "the fallback outlived the run";
+    }
+}

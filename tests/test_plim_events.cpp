@@ -297,3 +297,34 @@ TEST(EventsNoMenu, F1DoesNothingWhenTheMenuIsOff) {
     }
     PLIM_Quit();
 }
+
+// Keys that drive no button are the game's own (restart): each cycle
+// reports which of them went down during it.
+TEST_F(Events, KeyPressedReportsUnboundKeysPerCycle) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Uint32, Uint8>> r_events;  // type, repeat
+        bool bind_r;
+        bool pressed;
+    } cases[] = {
+        {"a press", {{SDL_KEYDOWN, 0}}, false, true},
+        {"pressed and released in one cycle", {{SDL_KEYDOWN, 0}, {SDL_KEYUP, 0}}, false, true},
+        {"only repeats", {{SDL_KEYDOWN, 1}, {SDL_KEYDOWN, 1}}, false, false},
+        {"only a release", {{SDL_KEYUP, 0}}, false, false},
+        {"bound to a button", {{SDL_KEYDOWN, 0}}, true, false},
+        {"nothing", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plim.map[PLIM_BUTTON_B] = c.bind_r ? SDL_SCANCODE_R : SDL_SCANCODE_C;
+        for (const auto& ev : c.r_events) push_key(ev.first, SDL_SCANCODE_R, ev.second);
+        PLIM_CycleEvents();
+        EXPECT_EQ(PLIM_KeyPressed(SDL_SCANCODE_R), c.pressed);
+        EXPECT_FALSE(PLIM_KeyPressed(SDL_SCANCODE_T)) << "another key";
+        EXPECT_EQ(PLIM_ButtonDown(PLIM_BUTTON_B), c.bind_r) << "R drives B only when bound to it";
+        PLIM_CycleEvents();
+        EXPECT_FALSE(PLIM_KeyPressed(SDL_SCANCODE_R)) << "a press counts for one cycle";
+        plim.input[PLIM_BUTTON_B] = false;
+    }
+    EXPECT_FALSE(PLIM_KeyPressed(static_cast<SDL_Scancode>(SDL_NUM_SCANCODES)));
+}

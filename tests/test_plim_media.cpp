@@ -81,7 +81,7 @@ protected:
         ASSERT_EQ(mkdir(full.c_str(), 0755), 0) << full;
     }
     void start() {
-        PLIM_Config c = {256, 256, 60, 16, "media", 0.0, false};
+        PLIM_Config c = {256, 256, 60, 16, "media", 0.0, false, 0, false, false, false};
         ASSERT_EQ(PLIM_Init(c), 0) << SDL_GetError();
     }
     void TearDown() override {

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
 
 #include "Entity.hpp"
 #include "Map.hpp"
@@ -10,7 +12,9 @@
 #include "input.hpp"
 #include "plim.h"
 
-Game::Game() : entities(), quit_requested(false), map(nullptr), camera() {}
+Game::Game()
+    : entities(), quit_requested(false), map(nullptr), camera(), map_path("res/map.tmj"), config(cfg),
+      shots(0), top_row(INT_MIN) {}
 
 Game::~Game() {
     if (map) {
@@ -29,11 +33,15 @@ Game::~Game() {
 int Game::init() {
     // The level and its player come before the window, so a bad map ends the
     // run without one ever opening.
-    map = new Map("res/map.tmj");
+    map = new Map(map_path);
     if (!map) return 1;
-    if (map->error) return 1;
+    if (map->error) {
+        // The reasons above say what is wrong, not with which file.
+        SDL_Log("cannot load the level %s", map_path);
+        return 1;
+    }
     map->create_entities(*this);
-    if (PLIM_Init(cfg) != 0) return 1;
+    if (PLIM_Init(config) != 0) return 1;
     // Load order gives the ids the entities play: 0 shot, 1 charge, 2 bounce.
     static const char* const sounds[] = {"res/shot.wav", "res/charge.wav", "res/bounce.wav"};
     for (const char* path : sounds)
@@ -45,6 +53,7 @@ bool Game::update() {
     if (quit_requested) return true;
     PLIM_CycleEvents();
     input_update();
+    if (PLIM_KeyPressed(CFG_RESTART_KEY)) restart();
     // The slot is read afresh at each index: an entity deleted earlier in the
     // pass is skipped, one appended into a later slot runs in this same pass.
     for (int i = 0; i < SLOTS; i++)
@@ -74,6 +83,48 @@ void Game::draw() const {
 }
 
 void Game::quit() { quit_requested = true; }
+
+void Game::restart() {
+    Map* fresh = new Map(map_path);
+    if (fresh && !fresh->error) {
+        delete map;
+        map = fresh;
+    } else {
+        delete fresh;  // it has said why
+    }
+    if (!map) return;
+    map->create_entities(*this);
+    SDL_Log("level restarted");
+}
+
+void Game::reached(double y) {
+    if (!map || std::isnan(y)) return;
+    // Counted from the bottom, as a climb is; above the top is the top row.
+    const double height = static_cast<double>(map->height);
+    double row = height - std::floor(y / CFG_TSIZE);
+    if (row > height) row = height;
+    if (row < INT_MIN + 1.0) row = INT_MIN + 1.0;
+    if (static_cast<int>(row) > top_row) top_row = static_cast<int>(row);
+}
+
+void Game::summary(char* out, std::size_t size, uint64_t played_ms) const {
+    const uint64_t s = played_ms / 1000;
+    char played[32];
+    if (s >= 3600)
+        std::snprintf(played, sizeof played, "%llu:%02u:%02u", static_cast<unsigned long long>(s / 3600),
+                      static_cast<unsigned>(s / 60 % 60), static_cast<unsigned>(s % 60));
+    else
+        std::snprintf(played, sizeof played, "%u:%02u", static_cast<unsigned>(s / 60),
+                      static_cast<unsigned>(s % 60));
+    char row[48];
+    const unsigned rows = map ? map->height : 0;
+    if (top_row == INT_MIN)
+        std::snprintf(row, sizeof row, "no row reached");
+    else
+        std::snprintf(row, sizeof row, "highest row %d of %u", top_row, rows);
+    std::snprintf(out, size, "played %s, %u shot%s fired, %s, %s", played, static_cast<unsigned>(shots),
+                  shots == 1 ? "" : "s", row, quit_requested ? "won" : "not won");
+}
 
 int Game::entityAppend(Entity* e) {
     for (int i = 0; i < SLOTS; i++) {

@@ -2,9 +2,11 @@
 // Order of use: constructor, init, then update/draw per frame, destructor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Camera.hpp"
+#include "plim.h"
 
 class Entity;
 class Map;
@@ -18,6 +20,11 @@ public:
     Map* map;                // owned; null until init
     Camera camera;
 
+    const char* map_path;    // the level init loads and a restart loads again
+    PLIM_Config config;      // what init starts the framework with
+    uint32_t shots;          // launches this run, over every restart
+    int top_row;             // highest row a player reached, 1 the bottom one; INT_MIN: none
+
     Game();
     ~Game();                 // map, entities in slot order, then PLIM_Quit
     Game(const Game&) = delete;
@@ -27,6 +34,13 @@ public:
     bool update();           // true when the loop must stop
     void draw() const;
     void quit();             // the current frame is still drawn
+
+    void restart();          // the level from map_path and its player at the spawn again;
+                             // a map that no longer loads leaves the old one in play
+    void reached(double y);  // a player's centre is at world y: keeps top_row
+    // "played 1:23, 7 shots fired, highest row 12 of 64, not won"; won means
+    // the game ended through quit(), which a player leaving the top calls.
+    void summary(char* out, std::size_t size, uint64_t played_ms) const;
 
     int entityAppend(Entity* e);     // 0 stored; 1 full (the caller still owns e)
     void entityDelete(uint32_t id);  // no-op for an unknown id

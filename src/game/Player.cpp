@@ -82,6 +82,7 @@ void Player::update(Game& game) {
             state = Flying;
             vel = (Vec2::fromAngle(aim) * LAUNCH_SPEED) * charge;
             PLIM_PlaySound(SHOT_SOUND);
+            game.shots++;
         }
         break;
     default:
@@ -107,6 +108,7 @@ void Player::update(Game& game) {
     image = PLIM_ImageLoad("res/player.bmp");
     angle += SPIN * vel.x;
     game.camera.follow(pos + Vec2(0.0, LOOK_AHEAD));
+    game.reached(pos.y);
 
     // Only the top edge is an exit, once the whole sprite is above it.
     if (pos.y < -size.y / 2.0) game.quit();

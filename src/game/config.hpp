@@ -16,4 +16,11 @@ static const PLIM_Config cfg = {
     "Prollo",     // title
     0.0,          // ratio: keep the display's own proportion
     false,        // disable_bind_menu
+    1,            // window_scale: --scale changes it
+    false,        // fullscreen: --fullscreen
+    true,         // audio_optional: a desktop without sound still plays
+    true,         // min_window: never smaller than the picture at scale 1
 };
+
+// Starts the level again from its spawn, unless a binding has taken it.
+static const SDL_Scancode CFG_RESTART_KEY = SDL_SCANCODE_R;

@@ -33,6 +33,12 @@ typedef struct PLIM_Config {
     const char* title;       // window title; NULL becomes "PLIM"; only the pointer is kept
     double ratio;            // wanted width / height of the window; <= 0 keeps the display's
     bool disable_bind_menu;  // true: F1 does nothing
+    /* Start-up choices a player's desktop needs; all zero starts as above. */
+    uint32_t window_scale;   // the window opens at this many times its size; 0 counts as 1
+    bool fullscreen;         // open in desktop fullscreen (PLIM_ToggleFullscreen leaves it)
+    bool audio_optional;     // no usable audio device: log one line and mix into SDL's
+                             // silent dummy device instead of failing
+    bool min_window;         // the window cannot be made smaller than the display at scale 1
 } PLIM_Config;
 
 /* Logical buttons. Keyboard buttons 0..5 can be rebound; mouse buttons are
@@ -76,7 +82,9 @@ typedef struct PLIM_ImageExOptions {
 
 /* --- lifecycle ------------------------------------------------------------ */
 
-int PLIM_Init(PLIM_Config cfg);  // 0, or -1 with the reason logged; never undoes a step
+int PLIM_Init(PLIM_Config cfg);  // 0, or -1 with the reason logged; never undoes a step.
+                                 // Refuses to start on SDL's windowless video drivers unless
+                                 // SDL_VIDEODRIVER asked for one: no display was found.
 void PLIM_Quit(void);            // releases whatever exists; safe in every state, repeatable
 bool PLIM_ShouldQuit(void);      // a quit request has arrived (never goes back to false)
 char* PLIM_PathPrefix(const char* path); // executable's dir + path, malloc'd (caller frees), or NULL
@@ -106,9 +114,16 @@ int PLIM_DrawTile(int id, int tile, int x, int y, double angle, int flip); // an
 
 /* --- events and buttons --------------------------------------------------- */
 
+/* Game controllers are opened as they are plugged in and closed as they go.
+ * On each one the D-pad and the left stick drive buttons 0..3, the south
+ * face button (A on an Xbox pad) button 4 and the east one (B) button 5.
+ * A button is held while its key or any controller holds it; each source
+ * reports its own presses and releases as events. */
 bool PLIM_PollEvent(PLIM_Event* e); // true when an event was stored; may run the bind menu
 void PLIM_CycleEvents(void);        // drains the queue into the held state
 bool PLIM_ButtonDown(uint32_t b);   // the button is held; false and a log line above 8
+bool PLIM_KeyPressed(SDL_Scancode scancode); // went down during the last PLIM_CycleEvents
+                                    // (repeats aside) and drives no button
 void PLIM_ButtonBind(uint32_t b, SDL_Scancode scancode); // refuses b > 5 and F1, with a log line
 
 /* --- images, sounds, music ------------------------------------------------ */

@@ -23,6 +23,38 @@ char* _plimstrdup(const char* s) {
     return copy;
 }
 
+namespace {
+
+// SDL falls back on its windowless drivers when it finds no display, and
+// the game would then run unseen and never end. They stay available to
+// whoever asks for them by name, as headless runs do.
+bool display_found() {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0))
+        return true;
+    SDL_Log("no display found: check DISPLAY (X11) or WAYLAND_DISPLAY (Wayland), "
+            "or choose a video driver with SDL_VIDEODRIVER");
+    return false;
+}
+
+// 8 output channels, not the usual stereo pair. Without a device that
+// opens, a caller that can do without sound gets SDL's silent dummy
+// device, so every sound call still works; the error is left for the
+// caller to log when even that fails.
+int open_audio() {
+    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 8, 1024) == 0) return 0;
+    if (!plim.config.audio_optional) return -1;
+    SDL_Log("no audio device, playing without sound: %s", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Over SDL_AUDIODRIVER too, which may name the driver that failed.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    return Mix_OpenAudio(44100, AUDIO_S16LSB, 8, 1024);
+}
+
+}  // namespace
+
 int PLIM_Init(PLIM_Config cfg) {
     plim.config = cfg;
     PLIM_Config* c = &plim.config;
@@ -55,12 +87,13 @@ int PLIM_Init(PLIM_Config cfg) {
         SDL_Log("%s", SDL_GetError());
         return -1;
     }
+    if (!display_found()) return -1;
+    _pad_init();
     if (Mix_Init(MIX_INIT_OGG) != MIX_INIT_OGG) {
         SDL_Log("%s", SDL_GetError());
         return -1;
     }
-    // 8 output channels, not the usual stereo pair.
-    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 8, 1024) < 0) {
+    if (open_audio() < 0) {
         SDL_Log("%s", SDL_GetError());
         return -1;
     }
@@ -69,13 +102,17 @@ int PLIM_Init(PLIM_Config cfg) {
         SDL_Log("%s", SDL_GetError());
         return -1;
     }
+    const int width = _plimtrunc(c->display_width * c->ratio);
+    const double scale = c->window_scale > 1 ? (double)c->window_scale : 1.0;
     plim.window = SDL_CreateWindow(c->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   _plimtrunc(c->display_width * c->ratio),
-                                   (int)c->display_height, SDL_WINDOW_RESIZABLE);
+                                   _plimtrunc(width * scale), _plimtrunc(c->display_height * scale),
+                                   SDL_WINDOW_RESIZABLE);
     if (!plim.window) {
         SDL_Log("%s", SDL_GetError());
         return -1;
     }
+    // Below scale 1 the picture has no whole factor left and goes black.
+    if (c->min_window) SDL_SetWindowMinimumSize(plim.window, width, (int)c->display_height);
     plim.renderer = SDL_CreateRenderer(plim.window, -1, SDL_RENDERER_ACCELERATED);
     if (!plim.renderer) {
         SDL_Log("%s", SDL_GetError());
@@ -98,6 +135,8 @@ int PLIM_Init(PLIM_Config cfg) {
     }
     // No quality hint: nearest-pixel scaling keeps virtual pixels square.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, NULL);
+
+    if (c->fullscreen) PLIM_ToggleFullscreen();
 
     if (c->target_fps != 0) {
         plim.min_dt = 1000 / c->target_fps;
@@ -152,6 +191,7 @@ void PLIM_Quit(void) {
         SDL_free(plim.basepath);
         plim.basepath = NULL;
     }
+    _pad_quit();
     SDL_Quit();
 }
 

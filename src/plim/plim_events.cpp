@@ -88,6 +88,11 @@ void draw_menu(SDL_Renderer* renderer, uint32_t next) {
 // With a second window open SDL reports a click on a close button only as
 // that window's close event, never as a quit, so both windows are watched.
 bool menu_take(const SDL_Event& ev, uint32_t* next, Uint32 menu_id) {
+    // Binding is for keys only, but controllers may still come and go.
+    if (ev.type == SDL_CONTROLLERDEVICEADDED || ev.type == SDL_CONTROLLERDEVICEREMOVED) {
+        _pad_event(&ev);
+        return true;
+    }
     if (ev.type == SDL_QUIT) {
         menu_quit = plim.should_quit = true;
         return false;
@@ -126,6 +131,7 @@ void resync_held_keys() {
     Uint32 mouse = SDL_GetMouseState(NULL, NULL);
     for (uint32_t m = SDL_BUTTON_LEFT; m <= SDL_BUTTON_RIGHT; ++m)
         plim.input[m + 5] = (mouse & SDL_BUTTON(m)) != 0;
+    _pad_resync();
 }
 
 }  // namespace
@@ -202,7 +208,19 @@ bool PLIM_PollEvent(PLIM_Event* e) {
         return false;
     }
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
+    for (;;) {
+        // What one controller event did to several buttons comes out one
+        // event at a time, before anything newer.
+        if (plim.pending_count > 0) {
+            const PLIM_Event& p = plim.pending[plim.pending_head];
+            e->type = p.type;
+            e->button = p.button;
+            plim.pending_head = (plim.pending_head + 1) % PLIM_PENDING_EVENTS;
+            plim.pending_count--;
+            return true;
+        }
+        if (!SDL_PollEvent(&ev)) return false;
+        if (_pad_event(&ev)) continue;
         switch (ev.type) {
         case SDL_QUIT:
             e->type = PLIM_EVENT_QUIT;
@@ -221,7 +239,12 @@ bool PLIM_PollEvent(PLIM_Event* e) {
             // at the keyboard's repeat rate.
             if (sc == SDL_SCANCODE_F11) PLIM_ToggleFullscreen();
             int b = _scode_to_button(sc);
-            if (ev.key.repeat || b < 0) continue;
+            if (ev.key.repeat) continue;
+            if (b < 0) {
+                // Remembered for the game's own keys (PLIM_KeyPressed).
+                if ((unsigned)sc < SDL_NUM_SCANCODES) plim.keys_pressed[sc / 32] |= 1u << (sc % 32);
+                continue;
+            }
             e->type = PLIM_EVENT_BUTTON_DOWN;
             e->button = (uint32_t)b;
             plim.input[b] = true;
@@ -262,17 +285,22 @@ bool PLIM_PollEvent(PLIM_Event* e) {
             continue;
         }
     }
-    return false;
 }
 
 void PLIM_CycleEvents(void) {
+    SDL_memset(plim.keys_pressed, 0, sizeof plim.keys_pressed);
     PLIM_Event e;
     while (PLIM_PollEvent(&e)) {
     }
 }
 
+bool PLIM_KeyPressed(SDL_Scancode scancode) {
+    if ((unsigned)scancode >= SDL_NUM_SCANCODES) return false;
+    return (plim.keys_pressed[scancode / 32] >> (scancode % 32)) & 1u;
+}
+
 bool PLIM_ButtonDown(uint32_t b) {
-    if (b < PLIM_BUTTON_COUNT) return plim.input[b];
+    if (b < PLIM_BUTTON_COUNT) return plim.input[b] || _pad_holds(b);
     SDL_Log("%d button doesn't exist", (int)b);  // signed, so a caller's -1 reads -1
     return false;
 }

@@ -23,6 +23,17 @@ typedef struct PLIM_Color {
     int32_t r, g, b;      // 0..255
 } PLIM_Color;
 
+#define PLIM_PENDING_EVENTS 16 // one controller event lets go of at most six buttons
+
+/* One open game controller and the buttons it holds, a bit per logical
+ * button: its D-pad, its left stick and its face buttons separately, so
+ * that one letting go never releases what another still holds. */
+typedef struct PLIM_Pad {
+    SDL_GameController* controller;
+    SDL_JoystickID id;
+    uint8_t dpad, stick, face;
+} PLIM_Pad;
+
 typedef struct PLIM_State {
     PLIM_Config config;   // the caller's record with the defaults applied
     char* basepath;       // from SDL_GetBasePath, ends with a separator; SDL_free'd
@@ -43,6 +54,11 @@ typedef struct PLIM_State {
     Mix_Music* music;
     SDL_Scancode map[PLIM_BUTTON_COUNT];
     float scale;
+    PLIM_Pad* pads;       // malloc'd, pad_count in use; closed and freed by PLIM_Quit
+    int pad_count, pad_capacity;
+    PLIM_Event pending[PLIM_PENDING_EVENTS]; // handed out before the next SDL event
+    int pending_head, pending_count;
+    uint32_t keys_pressed[SDL_NUM_SCANCODES / 32]; // bit per scancode, for PLIM_KeyPressed
 } PLIM_State;
 
 extern PLIM_State plim;
@@ -52,5 +68,13 @@ int _plimtrunc(double v);         // toward zero, clamped to int's range; NaN gi
 int _scode_to_button(SDL_Scancode scancode);
 void _bind_menu(void);
 void _draw_btn(SDL_Renderer* renderer, uint32_t button, int cx, int cy, int size);
+
+/* Controllers (plim_pad.cpp). */
+void _pad_init(void);                 // starts SDL's controller support; a failure only logs
+void _pad_quit(void);                 // closes every controller and frees the table
+bool _pad_event(const SDL_Event* ev); // a controller event: true when it was one
+void _pad_resync(void);               // holds from each controller's present state
+bool _pad_holds(uint32_t b);          // some controller holds logical button b
+void _pending_push(PLIM_EventType type, uint32_t button);
 
 #endif

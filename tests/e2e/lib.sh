@@ -117,10 +117,10 @@ watch_start() {
 
 windows_created() { grep -c '^created' "$SCRATCH/windows.log"; }
 
-# game_start EXECUTABLE: runs it from the scratch working directory with
-# stdout and stderr (the SDL log) captured.
+# game_start EXECUTABLE [ARGS...]: runs it from the scratch working
+# directory with stdout and stderr (the SDL log) captured.
 game_start() {
-  (cd "$SCRATCH/run" && exec "$1" >"$SCRATCH/game.out" 2>"$SCRATCH/game.log") &
+  (cd "$SCRATCH/run" && exec "$@" >"$SCRATCH/game.out" 2>"$SCRATCH/game.log") &
   GAME_PID=$!
 }
 

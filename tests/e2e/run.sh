@@ -3,11 +3,13 @@
 # scratch working directory, is driven by synthetic key presses and judged by
 # its exit code, its log and screenshots of its window.
 #
-#   run.sh CASE PROLLO MAP
-#     CASE    window | fullscreen | launch | bind | sound
+#   run.sh CASE PROLLO MAP [BUILD]
+#     CASE    window | fullscreen | launch | bind | sound | install | deb
+#             | options | fullscreen_option | no_audio | no_display | restart
 #             | fault.NAME | image.NAME   (see the tables below)
 #     PROLLO  the built executable (its res/ beside it)
 #     MAP     the level to copy into the working directory as res/map.tmj
+#     BUILD   (install, deb) the build tree to install or package from
 #
 # Exit 0 pass, 1 fail, 77 skip (a tool is missing).
 set -u
@@ -17,6 +19,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 CASE=${1:?case}
 PROLLO=${2:?executable}
 MAP=${3:?map}
+# The install and package cases: the build tree to install, the sources.
+BUILD_DIR=${4:-}
+SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 need_tools
 scratch_init "$MAP"
@@ -424,10 +429,181 @@ case_image() {
   expect_eq "exit code" 0 "$GAME_RC"
 }
 
+# --- a player's desktop: installed, packaged, options, no sound, no display ---
+
+# started_elsewhere EXE [ARGS...]: from a directory with no res/ in it, the
+# game opens its window and ends with exit 0 on SIGINT, printing its summary.
+started_elsewhere() {
+  rm -rf "$SCRATCH/run/res"
+  game_start "$@"
+  window_wait
+  kill -INT "$GAME_PID"
+  game_wait 10
+  expect_eq "exit code after SIGINT" 0 "$GAME_RC"
+  grep -Eq '^played [0-9]+:[0-9]{2}, 0 shots fired, highest row [0-9]+ of 64, not won$' "$SCRATCH/game.out" ||
+    fail "no summary line on stdout: $(cat "$SCRATCH/game.out")"
+}
+
+# validate_desktop ROOT: the desktop entry and the metainfo pass their
+# validators, and every icon size is there.
+validate_desktop() {
+  local root=$1 size
+  need_tools desktop-file-validate appstreamcli
+  desktop-file-validate "$root/share/applications/org.prollo.Prollo.desktop" ||
+    fail "desktop-file-validate refused the desktop entry"
+  appstreamcli validate --no-net "$root/share/metainfo/org.prollo.Prollo.metainfo.xml" >"$SCRATCH/appstream.log" 2>&1 ||
+    fail "appstreamcli refused the metainfo: $(cat "$SCRATCH/appstream.log")"
+  for size in 16 32 48 64 128 256; do
+    [[ "$(identify -format '%wx%h' "$root/share/icons/hicolor/${size}x$size/apps/org.prollo.Prollo.png")" == "${size}x$size" ]] ||
+      fail "no ${size} px icon"
+  done
+}
+
+case_install() {
+  local prefix="$SCRATCH/prefix"
+  cmake --install "$BUILD_DIR" --prefix "$prefix" >"$SCRATCH/install.log" 2>&1 ||
+    fail "cmake --install failed: $(tail -n 5 "$SCRATCH/install.log")"
+  validate_desktop "$prefix"
+  started_elsewhere "$prefix/bin/prollo"
+}
+
+case_deb() {
+  need_tools dpkg-deb dpkg-shlibdeps cpack
+  local deb
+  PROLLO_JOBS=4 "$SOURCE_DIR/script/package" "$BUILD_DIR/package" >"$SCRATCH/package.log" 2>&1 ||
+    fail "script/package failed: $(tail -n 5 "$SCRATCH/package.log")"
+  deb=$(ls "$BUILD_DIR"/package/prollo_*_amd64.deb) || fail "no prollo_<version>_amd64.deb"
+  local depends lib
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for lib in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libcjson1 libc6; do
+    [[ "$depends" == *"$lib "* ]] || fail "Depends lacks $lib: $depends"
+  done
+  dpkg-deb -x "$deb" "$SCRATCH/root" || fail "dpkg-deb -x failed"
+  validate_desktop "$SCRATCH/root/usr"
+  started_elsewhere "$SCRATCH/root/usr/bin/prollo"
+}
+
+# --fullscreen opens on the whole 1280 x 1024 screen; F11 leaves it.
+case_fullscreen_option() {
+  need_tools openbox xprop
+  wm_start
+  game_start "$PROLLO" --fullscreen
+  window_wait
+  wait_for 5 bash -c "xwininfo -id $WIN | grep -q 'Width: 1280'" || fail "--fullscreen opened at $(window_size)"
+  tap F11
+  wait_for 5 bash -c "xwininfo -id $WIN | grep -q 'Width: 256'" || fail "F11 left the window at $(window_size)"
+  close_request "$WIN"
+  game_wait 10
+  expect_eq "exit code" 0 "$GAME_RC"
+}
+
+# The command line on the real executable: what goes where and the exit code.
+case_options() {
+  local out="$SCRATCH/opt.out" err="$SCRATCH/opt.err" rc
+  run_opts() { (cd "$SCRATCH/run" && "$PROLLO" "$@" >"$out" 2>"$err"); rc=$?; }
+  run_opts --help
+  expect_eq "--help exit code" 0 "$rc"
+  grep -q '^Usage: prollo' "$out" || fail "--help printed no usage on stdout"
+  [[ ! -s "$err" ]] || fail "--help wrote to stderr"
+  run_opts --version
+  expect_eq "--version exit code" 0 "$rc"
+  grep -Eq '^prollo [0-9]+\.[0-9]+\.[0-9]+$' "$out" || fail "--version printed $(cat "$out")"
+  for bad in --bogus "--scale 0" "--scale x" --map level.tmj "--map="; do
+    # shellcheck disable=SC2086  # the words of one case
+    run_opts $bad
+    expect_eq "exit code of $bad" 2 "$rc"
+    grep -q '^Usage: prollo' "$err" || fail "$bad: no usage on stderr"
+    [[ ! -s "$out" ]] || fail "$bad wrote to stdout"
+  done
+  # A level elsewhere, named on the command line, in a window twice the size.
+  mkdir -p "$SCRATCH/levels"
+  mv "$SCRATCH/run/res/map.tmj" "$SCRATCH/levels/mine.tmj"
+  game_start "$PROLLO" --map "$SCRATCH/levels/mine.tmj" --scale 2
+  window_wait
+  expect_eq "window at --scale 2" "512x512" "$(window_size)"
+  # The floor is for the window manager to keep: it is the picture at scale 1.
+  xprop -id "$WIN" WM_NORMAL_HINTS | grep -q 'minimum size: 256 by 256' ||
+    fail "no 256 x 256 minimum size: $(xprop -id "$WIN" WM_NORMAL_HINTS)"
+  kill -INT "$GAME_PID"
+  game_wait 10
+  expect_eq "exit code" 0 "$GAME_RC"
+  # A map that cannot be read is named.
+  game_start "$PROLLO" --map "$SCRATCH/levels/none.tmj"
+  game_wait 20
+  expect_eq "exit code without the map" 1 "$GAME_RC"
+  expect_log "cannot load the level $SCRATCH/levels/none.tmj"
+}
+
+# No device opens (a disk file in a folder that does not exist): the game
+# plays silent, saying so once, and ends normally.
+case_no_audio() {
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$SCRATCH/no-such-dir/mix.raw"
+  game_start "$PROLLO"
+  window_wait
+  tap space
+  sleep 0.3
+  kill -INT "$GAME_PID"
+  game_wait 10
+  expect_eq "exit code" 0 "$GAME_RC"
+  expect_eq "lines about the missing device" 1 "$(grep -c 'no audio device, playing without sound' "$SCRATCH/game.log")"
+}
+
+# No display and no driver asked for: one line naming what to check, exit 1.
+# Asked for by name, the windowless drivers still run the game.
+case_no_display() {
+  (unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; cd "$SCRATCH/run" && exec "$PROLLO" >"$SCRATCH/game.out" 2>"$SCRATCH/game.log") &
+  GAME_PID=$!
+  game_wait 20
+  expect_eq "exit code without a display" 1 "$GAME_RC"
+  expect_log "no display found"
+  local var
+  for var in DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; do
+    grep 'no display found' "$SCRATCH/game.log" | grep -q "$var" || fail "the message does not name $var"
+  done
+  local driver
+  for driver in offscreen dummy; do
+    (unset DISPLAY WAYLAND_DISPLAY; export SDL_VIDEODRIVER=$driver
+     [[ $driver == dummy ]] && export SDL_RENDER_DRIVER=software
+     cd "$SCRATCH/run" && exec "$PROLLO" >"$SCRATCH/game.out" 2>"$SCRATCH/game.log") &
+    GAME_PID=$!
+    sleep 1.5
+    game_alive || fail "SDL_VIDEODRIVER=$driver: the game ended: $(tail -n 3 "$SCRATCH/game.log")"
+    kill -INT "$GAME_PID"
+    game_wait 10
+    expect_eq "exit code on SDL_VIDEODRIVER=$driver" 0 "$GAME_RC"
+  done
+}
+
+# R after a launch puts a fresh player on the spawn; the summary counts the
+# shot.
+case_restart() {
+  game_start "$PROLLO"
+  window_wait
+  sleep 1
+  press_charge space
+  after_press 850
+  tap space
+  sleep 0.4
+  shot flying
+  [[ -n "$(line_box flying $PURPLE 100)" ]] || fail "the player did not launch"
+  tap r
+  wait_for 5 grep -q 'level restarted' "$SCRATCH/game.log" || fail "R did not restart the level"
+  sleep 1
+  shot restarted
+  [[ -z "$(line_box restarted $PURPLE 100)" ]] || fail "still flying after the restart"
+  kill -INT "$GAME_PID"
+  game_wait 10
+  expect_eq "exit code" 0 "$GAME_RC"
+  grep -Eq '^played 0:[0-9]{2}, 1 shot fired, highest row [0-9]+ of 64, not won$' "$SCRATCH/game.out" ||
+    fail "summary: $(cat "$SCRATCH/game.out")"
+}
+
 case $CASE in
-  window | fullscreen | launch | bind | sound)
+  window | fullscreen | fullscreen_option | launch | bind | sound | install | deb | options | no_audio \
+  | restart)
     x_start
     "case_$CASE" ;;
+  no_display) case_no_display ;;
   fault.*) case_fault "${CASE#fault.}" ;;
   image.*) case_image "${CASE#image.}" ;;
   *) fail "unknown case $CASE" ;;

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Makes every file in res/ (and the level picture in docs/) from the
-readable sources beside this script:
+"""Makes every file in res/ (and the level picture in docs/, the desktop
+icons in dist/icons/) from the readable sources beside this script:
 
   art.txt     pixel art as text grids with palettes
   sounds.ini  synthesis parameters of the sound effects
   level.txt   the level, one character per cell
 
-  resgen.py [--out DIR]   writes DIR/res/* and DIR/docs/level.png
+  resgen.py [--out DIR]   writes DIR/res/*, DIR/docs/level.png and
+                          DIR/dist/icons/*.png
                           (DIR defaults to the repository root)
   resgen.py --check       builds everything into a temporary directory and
                           compares it with the repository's res/ and docs/
@@ -214,20 +215,23 @@ def bmp(pixels):
 
 
 def png(pixels):
-    """8-bit RGB PNG; the deflate stream comes from zlib."""
+    """8-bit RGB PNG, or RGBA when the pixels carry alpha; the deflate
+    stream comes from zlib."""
     height, width = len(pixels), len(pixels[0])
+    channels = len(pixels[0][0])
     raw = bytearray()
     for row in pixels:
         raw.append(0)
-        for r, g, b in row:
-            raw += bytes((r, g, b))
+        for pixel in row:
+            raw += bytes(pixel)
 
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
                 struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
     return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8,
+                                       6 if channels == 4 else 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
             chunk(b"IEND", b""))
 
@@ -345,6 +349,35 @@ def render_level(cells, sheet, player, tick=0, zoom=2):
     return [[p for p in row for _ in range(zoom)] for row in picture for _ in range(zoom)]
 
 
+# --- the desktop icon ------------------------------------------------------------
+
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+ICON_SKY = (0x0B, 0x0D, 0x1C, 255)
+
+
+def icon(brick, player):
+    """16 x 16: the ball resting on a course of bricks, its aim line rising
+    to the right, on the night of the shaft with the corners cut round."""
+    pixels = [[ICON_SKY] * TILE for _ in range(TILE)]
+    for y in range(5):
+        pixels[11 + y] = list(brick[8 + y])
+    for y, row in enumerate(player):
+        for x, colour in enumerate(row):
+            if colour[3]:
+                pixels[3 + y][3 + x] = colour
+    for step in range(4):
+        pixels[5 - step][11 + step] = (0, 255, 255, 255)  # a charging line is cyan
+    clear = (0, 0, 0, 0)
+    for x, y in ((0, 0), (1, 0), (0, 1), (15, 0), (14, 0), (15, 1),
+                 (0, 15), (1, 15), (0, 14), (15, 15), (14, 15), (15, 14)):
+        pixels[y][x] = clear
+    return pixels
+
+
+def scaled(pixels, k):
+    return [[p for p in row for _ in range(k)] for row in pixels for _ in range(k)]
+
+
 # --- driver --------------------------------------------------------------------
 
 def build():
@@ -363,6 +396,9 @@ def build():
     }
     for name in ("shot", "charge", "bounce"):
         files[f"res/{name}.wav"] = wav(synth(sounds[name]))
+    base = icon(art["brick"], art["player"])
+    for size in ICON_SIZES:
+        files[f"dist/icons/{size}.png"] = png(scaled(base, size // TILE))
     return files
 
 

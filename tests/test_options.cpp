@@ -1,0 +1,145 @@
+// The command line: each option, their GNU forms, and every way to get one
+// wrong, with what goes to which stream and the exit code.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "options.hpp"
+
+namespace {
+
+struct Parsed {
+    int result;
+    Options options;
+    std::string out, err;
+};
+
+std::string slurp(FILE* f) {
+    std::string s;
+    std::rewind(f);
+    int c;
+    while ((c = std::fgetc(f)) != EOF) s += static_cast<char>(c);
+    std::fclose(f);
+    return s;
+}
+
+Parsed parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "prollo");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    Parsed p;
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    p.result = options_parse(static_cast<int>(args.size()), argv.data(), &p.options, out, err);
+    p.out = slurp(out);
+    p.err = slurp(err);
+    // The map points into argv; keep a copy before the strings go.
+    static std::string map;
+    map = p.options.map;
+    p.options.map = map.c_str();
+    return p;
+}
+
+}  // namespace
+
+TEST(Options, GoodCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* map;
+        uint32_t scale;
+        bool fullscreen;
+    } cases[] = {
+        {{}, "res/map.tmj", 1, false},
+        {{"--map", "levels/a.tmj"}, "levels/a.tmj", 1, false},
+        {{"--map=levels/b.tmj"}, "levels/b.tmj", 1, false},
+        {{"--map", "-odd-name.tmj"}, "-odd-name.tmj", 1, false},  // a value may start with -
+        {{"--map", "a.tmj", "--map", "b.tmj"}, "b.tmj", 1, false},  // the last one wins
+        {{"--scale", "3"}, "res/map.tmj", 3, false},
+        {{"--scale=16"}, "res/map.tmj", 16, false},
+        {{"--scale", "1"}, "res/map.tmj", 1, false},
+        {{"--fullscreen"}, "res/map.tmj", 1, true},
+        {{"--full", "--sc=2", "--m", "x.tmj"}, "x.tmj", 2, true},  // unique prefixes
+        {{"--fullscreen", "--"}, "res/map.tmj", 1, true},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.result, OPTIONS_START) << p.err;
+        EXPECT_STREQ(p.options.map, c.map);
+        EXPECT_EQ(p.options.scale, c.scale);
+        EXPECT_EQ(p.options.fullscreen, c.fullscreen);
+        EXPECT_EQ(p.out, "");
+        EXPECT_EQ(p.err, "");
+    }
+}
+
+TEST(Options, HelpAndVersionPrintOnStdoutAndExitZero) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* starts;
+    } cases[] = {
+        {{"--help"}, "Usage: prollo [OPTION]..."},
+        {{"-h"}, "Usage: prollo [OPTION]..."},
+        {{"--he"}, "Usage: prollo [OPTION]..."},
+        {{"--scale", "2", "--help", "--bogus"}, "Usage: prollo [OPTION]..."},  // acted on in order
+        {{"--version"}, "prollo " PROLLO_VERSION "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.result, 0);
+        EXPECT_EQ(p.out.rfind(c.starts, 0), 0u) << p.out;
+        EXPECT_EQ(p.err, "");
+    }
+    Parsed help = parse({"--help"});
+    for (const char* named : {"--map PATH", "--scale N", "--fullscreen", "--version", "R restarts"})
+        EXPECT_NE(help.out.find(named), std::string::npos) << named;
+}
+
+TEST(Options, MistakesNameThemselvesThenTheUsageOnStderrAndExitTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* first_line;
+    } cases[] = {
+        {{"--bogus"}, "prollo: unrecognized option '--bogus'"},
+        {{"--bogus=1"}, "prollo: unrecognized option '--bogus'"},
+        {{"--=x"}, "prollo: unrecognized option '--'"},
+        {{"-x"}, "prollo: invalid option -- 'x'"},
+        {{"level.tmj"}, "prollo: unexpected argument 'level.tmj'"},
+        {{"-"}, "prollo: unexpected argument '-'"},
+        {{"--", "level.tmj"}, "prollo: unexpected argument 'level.tmj'"},
+        {{"--map"}, "prollo: option '--map' requires an argument"},
+        {{"--map="}, "prollo: option '--map' needs a path"},
+        {{"--scale"}, "prollo: option '--scale' requires an argument"},
+        {{"--fullscreen=yes"}, "prollo: option '--fullscreen' doesn't allow an argument"},
+        {{"--help=me"}, "prollo: option '--help' doesn't allow an argument"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.result, 2);
+        EXPECT_EQ(p.out, "");
+        EXPECT_EQ(p.err.substr(0, p.err.find('\n')), c.first_line);
+        EXPECT_NE(p.err.find("\nUsage: prollo [OPTION]..."), std::string::npos) << p.err;
+    }
+}
+
+TEST(Options, BadScalesAreRefused) {
+    const char* bad[] = {"0", "17", "-1", "+2", " 2", "2x", "2.0", "", "x", "99999999999999999999999",
+                         "4294967297"};
+    for (const char* v : bad) {
+        SCOPED_TRACE(std::string("'") + v + "'");
+        Parsed p = parse({"--scale", v});
+        EXPECT_EQ(p.result, 2);
+        EXPECT_EQ(p.err.substr(0, p.err.find('\n')),
+                  std::string("prollo: invalid scale '") + v + "' (a whole number from 1 to 16)");
+        EXPECT_EQ(p.options.scale, 1u) << "left as it was";
+    }
+}
