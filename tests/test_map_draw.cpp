@@ -4,7 +4,7 @@
 #include "Camera.hpp"
 #include "Map.hpp"
 #include "base64.hpp"
-#include "plim_internal.h"
+#include "plim_testing.h"
 #include "support.hpp"
 
 #include <cstdint>
@@ -76,7 +76,7 @@ protected:
     // Draws one frame at the given frame count into the virtual display and
     // leaves it there to be read. A red tint first: the map must reset it.
     void draw(const Map& m, uint64_t tick, const Camera& cam) {
-        plim.tick = tick;
+        plim_testing_set_tick(tick);
         ASSERT_EQ(PLIM_DrawBegin(), 0);
         PLIM_DrawSetColor(1.0f, 0.0f, 0.0f);
         m.draw(cam);
@@ -87,7 +87,7 @@ protected:
     int tile_at(int x, int y) {
         uint32_t px[16 * 16];
         SDL_Rect r = {x, y, 16, 16};
-        if (SDL_RenderReadPixels(plim.renderer, &r, SDL_PIXELFORMAT_RGB888, px, 16 * 4) != 0) {
+        if (SDL_RenderReadPixels(plim_testing_renderer(), &r, SDL_PIXELFORMAT_RGB888, px, 16 * 4) != 0) {
             ADD_FAILURE() << SDL_GetError();
             return -3;
         }

@@ -42,10 +42,8 @@ protected:
         Mix_AllocateChannels(32);
     }
 
-    void hold(int button, bool down) { plim.input[button] = down; }
-    void release_all() {
-        for (bool& b : plim.input) b = false;
-    }
+    void hold(int button, bool down) { plim_testing_hold(button, down); }
+    void release_all() { plim_testing_release_all(); }
     void step(int n = 1) {
         for (int i = 0; i < n; i++) ASSERT_FALSE(game.update());
     }
@@ -291,7 +289,7 @@ TEST_F(PlayerEntity, AimLineColourFollowsStateAndTick) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " tick " << c.tick);
         p->state = c.state;
-        plim.tick = c.tick;
+        plim_testing_set_tick(c.tick);
         ASSERT_EQ(PLIM_DrawBegin(), 0);
         game.draw();
         EXPECT_EQ(world::hex(world::pixel(100, 80)), world::hex(world::rgb(c.r, c.g, c.b)));
@@ -316,7 +314,7 @@ TEST_F(PlayerEntity, AimLineShrinksTowardThePlayer) {
     p->pos = Vec2(100, 100);
     p->state = Player::Ready;
     game.camera.pos = Vec2();
-    plim.tick = 30; // cyan line beside a white sprite
+    plim_testing_set_tick(30); // cyan line beside a white sprite
     const std::string cyan = world::hex(world::rgb(0, 255, 255));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "aim " << c.aim << " charge " << c.charge);

@@ -41,9 +41,9 @@ TEST_F(Spawning, FirstPlayerTakesSlotZeroAndIdZero) {
     EXPECT_EQ(game.camera.pos.x, 40.0);
     EXPECT_EQ(game.camera.pos.y, 87.0);
     // The start-up finished: the window is open and the three sounds took ids 0..2.
-    EXPECT_NE(plim.window, nullptr);
-    for (int id = 0; id < 3; id++) EXPECT_NE(plim.sounds[id], nullptr) << id;
-    EXPECT_EQ(plim.sounds[3], nullptr);
+    EXPECT_NE(plim_testing_window(), nullptr);
+    for (int id = 0; id < 3; id++) EXPECT_NE(plim_testing_sound(id), nullptr) << id;
+    EXPECT_EQ(plim_testing_sound(3), nullptr);
 }
 
 TEST_F(Spawning, EverySpawnCellMakesAPlayerAndTheCameraEndsOnTheLast) {
@@ -85,7 +85,7 @@ TEST_F(Spawning, TwoPlayersReadTheSameButtonsAndPullTheCameraInTurn) {
     ASSERT_EQ(a->state, Player::Ready);
     ASSERT_EQ(b->state, Player::Ready);
     Mix_HaltChannel(-1);
-    plim.input[PLIM_BUTTON_A] = true;
+    plim_testing_hold(PLIM_BUTTON_A, true);
     Vec2 cam = game.camera.pos;
     ASSERT_FALSE(game.update());
     for (const Player* p : {a, b}) { // slot order, each after its own move

@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "plim_internal.h"
+#include "plim_testing.h"
 #include "support.hpp"
 
 namespace world {
@@ -107,11 +107,12 @@ inline void install_assets(Assets a = Assets()) {
 
 // Channels now playing the chunk of a loaded sound id.
 inline int playing(int sound) {
-    if (sound < 0 || sound >= PLIM_SOUND_SLOTS || !plim.sounds[sound]) return 0;
+    Mix_Chunk* chunk = plim_testing_sound(sound);
+    if (!chunk) return 0;
     int count = 0;
     const int channels = Mix_AllocateChannels(-1);
     for (int c = 0; c < channels; c++)
-        if (Mix_Playing(c) && Mix_GetChunk(c) == plim.sounds[sound]) count++;
+        if (Mix_Playing(c) && Mix_GetChunk(c) == chunk) count++;
     return count;
 }
 
@@ -121,7 +122,7 @@ inline uint32_t pixel(int x, int y) {
     if (x < 0 || y < 0 || x >= 256 || y >= 256) return 0xFF000000u;
     SDL_Rect r = {x, y, 1, 1};
     uint32_t v = 0;
-    if (SDL_RenderReadPixels(plim.renderer, &r, SDL_PIXELFORMAT_RGB888, &v, 4) != 0) return 0xFF000000u;
+    if (SDL_RenderReadPixels(plim_testing_renderer(), &r, SDL_PIXELFORMAT_RGB888, &v, 4) != 0) return 0xFF000000u;
     return v & 0xFFFFFFu;
 }
 

@@ -1,6 +1,8 @@
 /*
  * The framework's module state, shared by the files of src/plim/ and by the
- * framework's own white-box tests. The game never includes this header.
+ * framework's own white-box tests. Nothing else has src/plim/ on its include
+ * path: the game sees plim.h alone, and tools and the game's tests come in
+ * through testing/plim_testing.h.
  */
 #ifndef PLIM_INTERNAL_H
 #define PLIM_INTERNAL_H

@@ -23,7 +23,7 @@
 #include "Map.hpp"
 #include "Player.hpp"
 #include "filebuf.hpp"
-#include "plim_internal.h"
+#include "plim_testing.h"
 #include "../common/key_events.hpp"
 
 // Linked with --wrap for these three, so every call from the game, the
@@ -212,12 +212,11 @@ int probe_frames(int argc, char** argv) {
 
     Game game;
     if (game.init() != 0) return fail("Game::init failed");
-    plim.config.target_fps = 0;
-    plim.min_dt = 0;
+    plim_testing_unpace();
     Flight flight;
     if (!flight.attach(game)) return fail("no player on the map");
     Renderer rend;
-    rend.query(plim.renderer);
+    rend.query(plim_testing_renderer());
 
     FrameTimes g, b;
     uint64_t allocs = 0, sdl_allocs = 0, bare_sdl_allocs = 0, game_frames = 0;
@@ -428,7 +427,7 @@ int probe_paced(int argc, char** argv) {
         if (game.init() != 0) return fail("Game::init failed");
         Flight flight;
         if (!flight.attach(game)) return fail("no player on the map");
-        rend.query(plim.renderer);
+        rend.query(plim_testing_renderer());
         for (long i = 0;; i++) {
             if (empty) {
                 PLIM_CycleEvents();
@@ -475,7 +474,7 @@ int probe_menu(int argc, char** argv) {
     Game game;
     if (game.init() != 0) return fail("Game::init failed");
     Renderer rend;
-    rend.query(plim.renderer);
+    rend.query(plim_testing_renderer());
     game.update();
     PLIM_DrawBegin();
     game.draw();
@@ -533,7 +532,8 @@ int probe_start(int argc, char** argv) {
     // What PLIM_DrawEnd is about to sleep: the first frame waits for the
     // deadline one period after PLIM_Init.
     uint64_t ticks = SDL_GetTicks64();
-    uint64_t wait_ms = plim.next_time > ticks ? plim.next_time - ticks : 0;
+    uint64_t deadline = plim_testing_deadline();
+    uint64_t wait_ms = deadline > ticks ? deadline - ticks : 0;
     PLIM_DrawEnd();
     const uint64_t t_frame = now_ns();
     std::printf("t_main %llu\nt_ready %llu\nt_frame %llu\nwait_ms %llu\n", (unsigned long long)t_main,

@@ -47,7 +47,7 @@
 #include "config.hpp"
 #include "filebuf.hpp"
 #include "input.hpp"
-#include "plim_internal.h"
+#include "plim_testing.h"
 
 namespace {
 
@@ -97,9 +97,9 @@ std::string describe(const Shot& s) {
 }
 
 void hold(const Buttons& b) {
-    plim.input[PLIM_BUTTON_LEFT] = b.left;
-    plim.input[PLIM_BUTTON_RIGHT] = b.right;
-    plim.input[PLIM_BUTTON_A] = b.action;
+    plim_testing_hold(PLIM_BUTTON_LEFT, b.left);
+    plim_testing_hold(PLIM_BUTTON_RIGHT, b.right);
+    plim_testing_hold(PLIM_BUTTON_A, b.action);
 }
 
 // One update of the level with some buttons held. The search runs the player
@@ -530,8 +530,7 @@ int replay(const Route& route, bool show) {
         return 1;
     }
     if (!show) {
-        plim.config.target_fps = 0; // as fast as it goes
-        plim.min_dt = 0;
+        plim_testing_unpace(); // as fast as it goes
     }
     Runner run = {game, player, true, nullptr, {}};
     reset_buttons();

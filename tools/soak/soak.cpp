@@ -46,7 +46,7 @@
 #include "base64.hpp"
 #include "filebuf.hpp"
 #include "plim.h"
-#include "plim_internal.h"
+#include "plim_testing.h"
 
 namespace {
 
@@ -262,7 +262,7 @@ bool soak_level(const Options& opt, const char* name, Level level) {
             ok = false;
             break;
         }
-        if (!opt.paced) plim.config.target_fps = 0; // unpaced: an hour of play in minutes
+        if (!opt.paced) plim_testing_unpace(); // unpaced: an hour of play in minutes
         games++;
         hands.release();
         Player* player = find_player(game);
