@@ -3,7 +3,7 @@
 // colour, so a drawn 16x16 block tells which tile went there.
 #include "Camera.hpp"
 #include "Map.hpp"
-#include "base64.hpp"
+#include "levels.hpp"
 #include "plim_testing.h"
 #include "support.hpp"
 
@@ -26,7 +26,7 @@ const int kTiles = 40;  // 10 per row, 4 rows
 
 uint32_t tile_color(int n) { return uint32_t(40 + 5 * n) << 16 | uint32_t(250 - 5 * n) << 8 | 100; }
 
-// This executable has a folder of its own (tests/map_draw.cmake), so its
+// This executable has a folder of its own (prollo_add_gtest), so its
 // res/tset.bmp is the sheet written here. Cases run in parallel and all
 // write the same bytes; the rename keeps a reader from seeing half a file.
 void write_sheet() {
@@ -46,14 +46,7 @@ void write_sheet() {
 
 // A one-layer map file of the given cells, row by row.
 void write_map(const std::string& path, int w, int h, const std::vector<int32_t>& cells) {
-    std::vector<uint8_t> bytes;
-    for (int32_t c : cells)
-        for (int k = 0; k < 4; k++) bytes.push_back(uint8_t(uint32_t(c) >> (8 * k)));
-    std::string text(4 * (bytes.size() + 2) / 3 + 1, '\0');
-    bintob64(&text[0], bytes.data(), bytes.size());
-    text.resize(text.find('\0'));
-    write_file(path, "{\"layers\":[{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) +
-                         ",\"data\":\"" + text + "\"}]}");
+    write_file(path, testing_support::map_json(cells, uint32_t(w), uint32_t(h)));
 }
 
 std::vector<int32_t> cells_with(int w, int h, std::vector<std::pair<int, int32_t>> set) {

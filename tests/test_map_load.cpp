@@ -8,10 +8,11 @@
 #include "Entity.hpp"
 #include "Game.hpp"
 #include "Map.hpp"
-#include "base64.hpp"
 #include "filebuf.hpp"
+#include "levels.hpp"
 #include "support.hpp"
 
+using testing_support::cells_base64;
 using testing_support::LogCapture;
 using testing_support::ScratchDir;
 using testing_support::write_file;
@@ -22,15 +23,6 @@ std::string layer(const std::string& fields) { return "{\"layers\": [{" + fields
 
 // 01 00 00 00 1F 00 00 00: the cells 1 and 31.
 const char* const ONE_SPAWN = "\"data\": \"AQAAAB8AAAA=\"";
-
-std::string encode_cells(const std::vector<int32_t>& cells) {
-    std::vector<uint8_t> bytes;
-    for (int32_t c : cells)
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(c) >> shift));
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    text.resize(bintob64(&text[0], bytes.data(), bytes.size()) - text.data());
-    return text;
-}
 
 std::vector<int32_t> cells_of(const Map& m) {
     std::vector<int32_t> out;
@@ -144,7 +136,7 @@ TEST(MapLoad, LoadsTheseGrids) {
 TEST(MapLoad, LongDataFillsExactlyTheGrid) {
     std::vector<int32_t> cells(5000);
     for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<int32_t>(i * 2654435761u);
-    const std::string text = encode_cells(cells);
+    const std::string text = cells_base64(cells);
     ASSERT_GT(text.size(), 20000u);
     const struct {
         uint32_t width, height;
@@ -178,7 +170,7 @@ TEST(MapQuery, EdgesAndPixels) {
     ScratchDir dir;
     // 2 x 3, cells 10 + index
     write_file("map.tmj", layer("\"width\": 2, \"height\": 3, \"data\": \"" +
-                                encode_cells({10, 11, 12, 13, 14, 15}) + "\""));
+                                cells_base64({10, 11, 12, 13, 14, 15}) + "\""));
     Map m("map.tmj");
     ASSERT_FALSE(m.error);
     const Map& cm = m;
@@ -216,7 +208,7 @@ TEST(MapQuery, EdgesAndPixels) {
 
 TEST(MapCopy, DeepCopyTakesSizeAndCellsOnly) {
     ScratchDir dir;
-    write_file("a.tmj", layer("\"width\": 3, \"height\": 1, \"data\": \"" + encode_cells({5, 6, 7}) + "\""));
+    write_file("a.tmj", layer("\"width\": 3, \"height\": 1, \"data\": \"" + cells_base64({5, 6, 7}) + "\""));
     write_file("b.tmj", layer(std::string("\"width\": 2, \"height\": 1, ") + ONE_SPAWN));
     Map a("a.tmj");
     Map b("b.tmj");
@@ -244,7 +236,7 @@ TEST(MapReload, PicksUpTheNewFileAndSurvivesABadOne) {
     ASSERT_FALSE(m.error);
     m.outside = 4;
 
-    write_file("res/map.tmj", layer("\"width\": 1, \"height\": 3, \"data\": \"" + encode_cells({3, 2, 1}) + "\""));
+    write_file("res/map.tmj", layer("\"width\": 1, \"height\": 3, \"data\": \"" + cells_base64({3, 2, 1}) + "\""));
     m.update();
     EXPECT_EQ(m.width, 1u);
     EXPECT_EQ(m.height, 3u);
@@ -266,7 +258,7 @@ TEST(MapSpawn, PlayerStandsInItsCellAndTheCameraOnIt) {
     ScratchDir dir;
     std::vector<int32_t> cells(4 * 6, 0);
     cells[2 + 4 * 5] = 31; // column 2, row 5
-    write_file("map.tmj", layer("\"width\": 4, \"height\": 6, \"data\": \"" + encode_cells(cells) + "\""));
+    write_file("map.tmj", layer("\"width\": 4, \"height\": 6, \"data\": \"" + cells_base64(cells) + "\""));
     Map m("map.tmj");
     ASSERT_FALSE(m.error);
     Game game;
@@ -286,7 +278,7 @@ TEST(MapSpawn, PlayerTheFullTableRefusesIsReleased) {
     ScratchDir dir;
     const int spawns = Game::SLOTS + 1;
     write_file("map.tmj", layer("\"width\": " + std::to_string(spawns) + ", \"height\": 1, \"data\": \"" +
-                                encode_cells(std::vector<int32_t>(spawns, 31)) + "\""));
+                                cells_base64(std::vector<int32_t>(spawns, 31)) + "\""));
     Map m("map.tmj");
     ASSERT_FALSE(m.error);
     Game game;

@@ -24,7 +24,7 @@
 #include "Player.hpp"
 #include "filebuf.hpp"
 #include "plim_testing.h"
-#include "../common/key_events.hpp"
+#include "event_push.hpp"
 
 // Linked with --wrap for these three, so every call from the game, the
 // framework and the bench lands here first.
@@ -485,15 +485,14 @@ int probe_menu(int argc, char** argv) {
     SDL_Delay(ms);
     double idle = 100.0 * (bench::cpu_seconds() - c0) / ((double)(now_ns() - t0) / 1e9);
 
-    SDL_TimerID timer = SDL_AddTimer(ms, push_escape, nullptr);
-    if (!timer) return fail(SDL_GetError());
-    push_key_down(SDL_SCANCODE_F1);
+    testing_support::DelayedKey escape(ms, SDL_SCANCODE_ESCAPE);
+    if (!escape.armed()) return fail(SDL_GetError());
+    testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_F1);
     c0 = bench::cpu_seconds();
     t0 = now_ns();
     PLIM_CycleEvents();
     double wall = (double)(now_ns() - t0) / 1e9;
     double menu = 100.0 * (bench::cpu_seconds() - c0) / wall;
-    SDL_RemoveTimer(timer);
     if (g_menu_enters != 1 || g_menu_leaves != 1) return fail("the binding window did not open and close");
 
     rend.emit();

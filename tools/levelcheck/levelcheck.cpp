@@ -46,6 +46,7 @@
 #include "Player.hpp"
 #include "config.hpp"
 #include "filebuf.hpp"
+#include "headless.hpp"
 #include "input.hpp"
 #include "plim_testing.h"
 
@@ -399,29 +400,6 @@ int spawn_count(const Map& map) {
     return n;
 }
 
-const char* const DRIVERS[3][2] = {
-    {"SDL_VIDEODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", "software"}, {"SDL_AUDIODRIVER", "dummy"}};
-
-// A tool, not the game: it may pick SDL's drivers. saved keeps what the
-// caller's environment had, for a window later.
-void headless(std::string saved[3], bool had[3]) {
-    for (int i = 0; i < 3; i++) {
-        const char* old = std::getenv(DRIVERS[i][0]);
-        had[i] = old != nullptr;
-        saved[i] = old ? old : "";
-        setenv(DRIVERS[i][0], DRIVERS[i][1], 1);
-    }
-}
-
-void restore(const std::string saved[3], const bool had[3]) {
-    for (int i = 0; i < 3; i++) {
-        if (had[i])
-            setenv(DRIVERS[i][0], saved[i].c_str(), 1);
-        else
-            unsetenv(DRIVERS[i][0]);
-    }
-}
-
 // The map as text, with the route drawn in: "+" where the player's centre
 // passed, the shot's number (1-9, then a-z) where it came to rest.
 void print_picture(const Map& map, const Route& route, const std::vector<Vec2>& path) {
@@ -592,21 +570,21 @@ int main(int argc, char** argv) {
         }
     }
     const char* mode = words.empty() ? "" : words[0];
-    std::string saved[3];
-    bool had[3];
     if (least >= 0 && words.size() == 3 && std::strcmp(mode, "--same-cells") == 0)
         return same_cells(words[1], words[2]) ? 0 : 1;
     if (least >= 0 && words.size() == 1 && (std::strcmp(mode, "--replay") == 0 || std::strcmp(mode, "--show") == 0)) {
         const bool show = std::strcmp(mode, "--show") == 0;
         Route route;
-        headless(saved, had);
+        // A tool, not the game: it may pick SDL's drivers, and gives the
+        // caller's back for --show's window.
+        testing_support::HeadlessDrivers headless;
         if (!find_route("res/map.tmj", least, picture, route)) return 1;
-        if (show) restore(saved, had);
+        if (show) headless.restore();
         return replay(route, show);
     }
     if (least >= 0 && words.size() == 1 && mode[0] != '-') {
         Route route;
-        headless(saved, had);
+        testing_support::HeadlessDrivers headless;
         const bool found = find_route(mode, least, picture, route);
         filebuf_deinit();
         return found ? 0 : 1;

@@ -1,5 +1,5 @@
-// Feeding SDL's event queue by hand, for tests that drive the framework's
-// event layer headless. Pushed events reach the queue as a real driver's
+// Feeding SDL's event queue by hand, for the tests and tools that drive the
+// framework headless. Pushed events reach the queue as a real driver's
 // would, but SDL's own keyboard and mouse state does not follow them.
 #pragma once
 

@@ -14,39 +14,21 @@
 
 #include <unistd.h>
 
+#include "levels.hpp"
 #include "plim_testing.h"
 #include "support.hpp"
 
 namespace world {
 
-inline std::string base64(const std::string& bytes) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 2]);
-        out += abc[(n >> 18) & 63];
-        out += abc[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? abc[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? abc[n & 63] : '=';
-    }
-    return out;
-}
-
 // One string per row: '.' empty, '#' solid (1), '@' player spawn (31).
 // Written as res/map.tmj under the current directory.
 inline void write_map(const std::vector<std::string>& rows) {
-    std::string cells;
-    for (const std::string& row : rows) {
-        for (char c : row) {
-            uint32_t v = c == '#' ? 1 : c == '@' ? 31 : 0;
-            for (int b = 0; b < 4; b++) cells += static_cast<char>((v >> (8 * b)) & 0xFF);
-        }
-    }
-    std::string json = "{\"layers\":[{\"width\":" + std::to_string(rows.empty() ? 0 : rows[0].size()) +
-                       ",\"height\":" + std::to_string(rows.size()) + ",\"data\":\"" + base64(cells) + "\"}]}";
-    testing_support::write_file("res/map.tmj", json);
+    std::vector<int32_t> cells;
+    for (const std::string& row : rows)
+        for (char c : row) cells.push_back(c == '#' ? 1 : c == '@' ? 31 : 0);
+    const uint32_t width = rows.empty() ? 0 : static_cast<uint32_t>(rows[0].size());
+    testing_support::write_file("res/map.tmj",
+                                testing_support::map_json(cells, width, static_cast<uint32_t>(rows.size())));
 }
 
 using testing_support::put_le16;

@@ -1,0 +1,44 @@
+// Map files made on the fly, in the shape the map editor saves: one tile
+// layer whose cells are little-endian 32-bit values in base64, encoded by the
+// game's own bintob64.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base64.hpp"
+
+namespace testing_support {
+
+// The layer's "data" text for the cells, row by row.
+inline std::string cells_base64(const std::vector<int32_t>& cells) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(cells.size() * 4);
+    for (int32_t c : cells)
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(c) >> shift));
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    text.resize(static_cast<size_t>(bintob64(&text[0], bytes.data(), bytes.size()) - text.data()));
+    return text;
+}
+
+// A whole map file of width x height cells.
+inline std::string map_json(const std::vector<int32_t>& cells, uint32_t width, uint32_t height) {
+    char head[160];
+    std::snprintf(head, sizeof head,
+                  "{\"height\":%u,\"width\":%u,\"layers\":[{\"type\":\"tilelayer\",\"encoding\":\"base64\","
+                  "\"width\":%u,\"height\":%u,\"data\":\"",
+                  height, width, width, height);
+    return std::string(head) + cells_base64(cells) + "\"}]}\n";
+}
+
+// false when the file could not be written whole.
+inline bool write_text(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace testing_support
