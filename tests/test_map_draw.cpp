@@ -175,7 +175,7 @@ TEST(MapQuery, CellsByTileAndByPixel) {
 
     // Division truncates toward zero: -15..-1 still fall in column / row 0.
     struct { int px, py, cx, cy; } pixels[] = {
-        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-15, -15, 0, 0}, {31, 47, 1, 2}, {63, 47, 3, 2}, {16, 15, 1, 0},
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-15, -15, 0, 0}, {15, 15, 0, 0}, {31, 47, 1, 2}, {63, 47, 3, 2}, {16, 15, 1, 0},
         {-16, 0, out, 0}, {0, -16, out, 0}, {64, 0, out, 0}, {0, 48, out, 0},
         {INT32_MIN, INT32_MIN, out, 0}, {INT32_MAX, 0, out, 0},
     };

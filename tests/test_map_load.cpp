@@ -166,46 +166,6 @@ TEST(MapLoad, LargestGridLoads) {
     filebuf_deinit();
 }
 
-TEST(MapQuery, EdgesAndPixels) {
-    ScratchDir dir;
-    // 2 x 3, cells 10 + index
-    write_file("map.tmj", layer("\"width\": 2, \"height\": 3, \"data\": \"" +
-                                cells_base64({10, 11, 12, 13, 14, 15}) + "\""));
-    Map m("map.tmj");
-    ASSERT_FALSE(m.error);
-    const Map& cm = m;
-    const struct {
-        int x, y;
-        int cell; // -1: outside
-    } tiles[] = {
-        {0, 0, 10}, {1, 0, 11}, {0, 2, 14}, {1, 2, 15}, {2, 0, -1}, {0, 3, -1},
-        {-1, 0, -1}, {0, -1, -1}, {-2147483647 - 1, 0, -1}, {2147483647, 2147483647, -1},
-    };
-    for (const auto& t : tiles) {
-        SCOPED_TRACE("tile " + std::to_string(t.x) + "," + std::to_string(t.y));
-        const int* want = t.cell < 0 ? &m.outside : &m.data[t.x + 2 * t.y];
-        EXPECT_EQ(&m.get(t.x, t.y), want);
-        EXPECT_EQ(&cm.get(t.x, t.y), want);
-    }
-    const struct {
-        int px, py;
-        int cell;
-    } pixels[] = {
-        {-1, 0, 10}, {-15, -15, 10}, {-16, 0, -1}, {0, -16, -1}, {15, 15, 10},
-        {16, 0, 11}, {31, 47, 15}, {32, 0, -1}, {0, 48, -1},
-    };
-    for (const auto& p : pixels) {
-        SCOPED_TRACE("pixel " + std::to_string(p.px) + "," + std::to_string(p.py));
-        int want = p.cell < 0 ? -1 : p.cell;
-        m.outside = -1;
-        EXPECT_EQ(m.get_px(p.px, p.py), want);
-        EXPECT_EQ(cm.get_px(p.px, p.py), want);
-    }
-    m.get(-5, 99) = 7;
-    EXPECT_EQ(m.get(2, 0), 7) << "a write through an outside position changes outside";
-    filebuf_deinit();
-}
-
 TEST(MapCopy, DeepCopyTakesSizeAndCellsOnly) {
     ScratchDir dir;
     write_file("a.tmj", layer("\"width\": 3, \"height\": 1, \"data\": \"" + cells_base64({5, 6, 7}) + "\""));
@@ -251,24 +211,6 @@ TEST(MapReload, PicksUpTheNewFileAndSurvivesABadOne) {
     EXPECT_EQ(m.width, 1u);
     EXPECT_EQ(m.height, 3u);
     EXPECT_EQ(cells_of(m), (std::vector<int32_t>{3, 2, 1}));
-    filebuf_deinit();
-}
-
-TEST(MapSpawn, PlayerStandsInItsCellAndTheCameraOnIt) {
-    ScratchDir dir;
-    std::vector<int32_t> cells(4 * 6, 0);
-    cells[2 + 4 * 5] = 31; // column 2, row 5
-    write_file("map.tmj", layer("\"width\": 4, \"height\": 6, \"data\": \"" + cells_base64(cells) + "\""));
-    Map m("map.tmj");
-    ASSERT_FALSE(m.error);
-    Game game;
-    m.create_entities(game);
-    ASSERT_NE(game.entities[0], nullptr);
-    EXPECT_EQ(game.entities[0]->pos.x, 40.0);
-    EXPECT_EQ(game.entities[0]->pos.y, 87.0);
-    EXPECT_EQ(game.camera.pos.x, 40.0);
-    EXPECT_EQ(game.camera.pos.y, 87.0);
-    EXPECT_EQ(m.get(2, 5), 31) << "the spawn cell keeps its value";
     filebuf_deinit();
 }
 

@@ -14,9 +14,6 @@
 
 namespace {
 
-using testing_support::LogCapture;
-using testing_support::ScratchDir;
-
 // A closed floor on row 20 (top pixel 320); the spawn sits above it.
 const std::vector<std::string> kFloor = {
     "................", "................", "................", "................",
@@ -30,13 +27,11 @@ const std::vector<std::string> kFloor = {
 // Centre y of an 8 x 8 box whose bottom row is just above the floor.
 const double kRestY = 316.0;
 
-class PlayerEntity : public ::testing::Test {
+class PlayerEntity : public world::GameFixture {
 protected:
-    static void SetUpTestSuite() { world::install_assets(); }
-
     void SetUp() override {
-        world::write_map(kFloor);
-        ASSERT_EQ(game.init(), 0) << log.joined();
+        start(kFloor);
+        if (HasFatalFailure()) return;
         p = dynamic_cast<Player*>(game.entities[0]);
         ASSERT_NE(p, nullptr);
         Mix_AllocateChannels(32);
@@ -67,9 +62,6 @@ protected:
         return n;
     }
 
-    LogCapture log;
-    ScratchDir dir;
-    Game game;
     Player* p = nullptr;
 };
 

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "Game.hpp"
 #include "levels.hpp"
 #include "plim_testing.h"
 #include "support.hpp"
@@ -107,6 +108,22 @@ inline uint32_t pixel(int x, int y) {
     if (SDL_RenderReadPixels(plim_testing_renderer(), &r, SDL_PIXELFORMAT_RGB888, &v, 4) != 0) return 0xFF000000u;
     return v & 0xFFFFFFu;
 }
+
+// A game started on a level drawn as rows, with the log captured and a
+// scratch working directory; the assets are installed once per program.
+class GameFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { install_assets(); }
+
+    void start(const std::vector<std::string>& rows) {
+        write_map(rows);
+        ASSERT_EQ(game.init(), 0) << log.joined();
+    }
+
+    testing_support::LogCapture log;
+    testing_support::ScratchDir dir;
+    Game game;
+};
 
 inline uint32_t rgb(int r, int g, int b) {
     return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
