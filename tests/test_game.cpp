@@ -9,6 +9,7 @@
 #include "Game.hpp"
 #include "Map.hpp"
 #include "config.hpp"
+#include "event_push.hpp"
 #include "input.hpp"
 #include "world_support.hpp"
 
@@ -216,9 +217,7 @@ TEST_F(GameObject, QuitLetsTheFrameFinishThenStopsWithoutPumping) {
 TEST_F(GameObject, WindowCloseStopsTheLoop) {
     start();
     put("0");
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    testing_support::push_quit();
     EXPECT_TRUE(game.update());
     EXPECT_EQ(journal.count("u0"), 1) << "this pass still ran";
 }
