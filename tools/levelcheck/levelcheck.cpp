@@ -726,6 +726,16 @@ int find_route(const char* path, int least, bool picture, Route& route) {
         return EXIT_REFUSED;
     }
     const int spawns = spawn_count(*game.map);
+    Player* player = nullptr;
+    if (spawns == 1) {
+        game.map->create_entities(game);
+        player = static_cast<Player*>(game.entities[0]);
+        if (!player) return EXIT_REFUSED;
+        std::printf("%s: %u x %u cells, spawn at %s\n", path, game.map->width, game.map->height,
+                    where(player->pos).c_str());
+    } else {
+        std::printf("%s: %u x %u cells\n", path, game.map->width, game.map->height);
+    }
     lint(path, *game.map);
     if (spawns != 1) {
         std::printf(spawns ? "%s: %d spawn cells; the route starts from exactly one\n"
@@ -733,13 +743,8 @@ int find_route(const char* path, int least, bool picture, Route& route) {
                     path, spawns);
         return EXIT_REFUSED;
     }
-    game.map->create_entities(game);
-    Player* player = static_cast<Player*>(game.entities[0]);
-    if (!player) return EXIT_REFUSED;
     if (PLIM_Init(cfg) != 0) return EXIT_REFUSED;
     if (PLIM_ImageLoad("res/player.bmp") < 0) return EXIT_REFUSED;
-    std::printf("%s: %u x %u cells, spawn at %s\n", path, game.map->width, game.map->height,
-                where(player->pos).c_str());
 
     // The search plays no sounds (none are loaded) and would log every
     // attempt; only its own report matters. The framework logs on its own
