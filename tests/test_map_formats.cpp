@@ -373,3 +373,123 @@ TEST(MapRefusal, FilesThatAreNoMap) {
     }
     close(sock);
 }
+
+namespace {
+
+// The layer's <data> element in each of Tiled's tile layer formats.
+std::string tmx_data(const std::vector<int32_t>& cells, int w, const std::string& encoding,
+                     const std::string& compression) {
+    if (encoding == "base64")
+        return "<data encoding=\"base64\"" + (compression.empty() ? "" : " compression=\"" + compression + "\"") +
+               ">\n   " + base64(packed(cell_bytes(cells), compression)) + "\n  </data>";
+    std::string text = encoding == "csv" ? "<data encoding=\"csv\">\n" : "<data>\n";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string gid = std::to_string(static_cast<uint32_t>(cells[i]));
+        if (encoding == "csv")
+            text += gid + (i + 1 < cells.size() ? "," : "") + ((i + 1) % w == 0 ? "\n" : "");
+        else
+            text += cells[i] ? "   <tile gid=\"" + gid + "\"/>\n" : "   <tile/>\n";
+    }
+    return text + "</data>";
+}
+
+std::string tmx(const std::vector<int32_t>& cells, int w, int h, const std::string& encoding,
+                const std::string& compression) {
+    const std::string W = std::to_string(w), H = std::to_string(h);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"orthogonal\" renderorder=\"right-down\" "
+           "width=\"" + W + "\" height=\"" + H + "\" tilewidth=\"16\" tileheight=\"16\" infinite=\"0\" "
+           "nextlayerid=\"2\" nextobjectid=\"1\">\n"
+           " <tileset firstgid=\"1\" name=\"tset\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"40\" columns=\"10\">\n"
+           "  <image source=\"tset.bmp\" width=\"160\" height=\"64\"/>\n"
+           " </tileset>\n"
+           " <layer id=\"1\" name=\"level\" width=\"" + W + "\" height=\"" + H + "\">\n  " +
+           tmx_data(cells, w, encoding, compression) + "\n </layer>\n</map>\n";
+}
+
+// What Tiled writes for a layer in each format, for machines without it.
+std::string tmj(const std::vector<int32_t>& cells, int w, int h, const std::string& encoding,
+                const std::string& compression) {
+    std::string data;
+    if (encoding == "base64") {
+        data = "\"encoding\": \"base64\", \"compression\": \"" + compression + "\", \"data\": \"" +
+               base64(packed(cell_bytes(cells), compression)) + "\"";
+    } else {
+        data = "\"data\": [";
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            data += (i ? "," : "") + std::to_string(static_cast<uint32_t>(cells[i]));
+        data += "]";
+    }
+    return "{\"infinite\": false, \"tilesets\": [{\"firstgid\": 1, \"image\": \"tset.bmp\"}], \"layers\": [{" +
+           grid_fields(w, h) + "\"type\": \"tilelayer\", \"name\": \"level\", " + data + "}]}\n";
+}
+
+} // namespace
+
+// The shipped level saved in each of Tiled's tile layer formats: through
+// Tiled itself when it is installed (a TMX in that format, exported to
+// JSON), otherwise written here as Tiled writes it. Base64 in any
+// compression loads the very same cells; CSV and XML are refused with the
+// setting to change.
+TEST(MapFormats, EveryTiledFormatLoadsTheSameCellsOrNamesTheFix) {
+    Map shipped((exe_dir() + "res/map.tmj").c_str());
+    ASSERT_FALSE(shipped.error);
+    const std::vector<int32_t> cells = cells_of(shipped);
+    const int w = static_cast<int>(shipped.width), h = static_cast<int>(shipped.height);
+    ASSERT_EQ(w * h, 16 * 64);
+    filebuf_deinit();
+    const std::vector<std::string> list_fix = {
+        "no 'data' element in layer",
+        "the layer is saved as a list of numbers (Tile Layer Format CSV or XML): in Tiled, open Map > Map "
+        "Properties and set Tile Layer Format to Base64 (uncompressed)"};
+    const struct {
+        const char* format; // as Tiled's Tile Layer Format names it
+        const char* encoding;
+        const char* compression;
+    } formats[] = {
+        {"Base64 (uncompressed)", "base64", ""},        {"Base64 (zlib compressed)", "base64", "zlib"},
+        {"Base64 (gzip compressed)", "base64", "gzip"}, {"Base64 (Zstandard compressed)", "base64", "zstd"},
+        {"CSV", "csv", ""},                             {"XML (deprecated)", "xml", ""},
+    };
+    ScratchDir dir;
+    const bool tiled = std::system("command -v tiled >/dev/null 2>&1") == 0;
+    std::string script = "export QT_QPA_PLATFORM=offscreen HOME=\"$PWD\" XDG_RUNTIME_DIR=\"$PWD\" "
+                         "XDG_CONFIG_HOME=\"$PWD\"\n";
+    for (std::size_t i = 0; i < std::size(formats); ++i) {
+        const std::string n = std::to_string(i);
+        if (tiled) {
+            write_file(n + ".tmx", tmx(cells, w, h, formats[i].encoding, formats[i].compression));
+            script += "tiled --export-map json " + n + ".tmx " + n + ".tmj || exit 1\n";
+        } else {
+            write_file(n + ".tmj", tmj(cells, w, h, formats[i].encoding, formats[i].compression));
+        }
+    }
+    if (tiled) {
+        write_file("export.sh", script);
+        ASSERT_EQ(std::system("sh export.sh >export.log 2>&1"), 0) << "tiled failed";
+    }
+    for (std::size_t i = 0; i < std::size(formats); ++i) {
+        SCOPED_TRACE(std::string(formats[i].format) + (tiled ? ", saved by Tiled" : ", written as Tiled does"));
+        const std::string path = std::to_string(i) + ".tmj";
+        // The file must really be in that format, or the case proves nothing.
+        ASSERT_EQ(filebuf_read(path.c_str(), nullptr), 0);
+        cJSON* root = cJSON_Parse(filebuf);
+        const cJSON* l = cJSON_GetArrayItem(cJSON_GetObjectItem(root, "layers"), 0);
+        const cJSON* compression = cJSON_GetObjectItem(l, "compression");
+        const bool listed = cJSON_IsArray(cJSON_GetObjectItem(l, "data"));
+        EXPECT_EQ(listed, std::string(formats[i].encoding) != "base64");
+        EXPECT_EQ(cJSON_IsString(compression) ? compression->valuestring : "", std::string(formats[i].compression));
+        cJSON_Delete(root);
+        filebuf_deinit();
+
+        const Loaded got = load(path);
+        if (listed) {
+            EXPECT_TRUE(got.error);
+            EXPECT_EQ(got.log, list_fix);
+        } else {
+            EXPECT_FALSE(got.error);
+            EXPECT_EQ(got.log, std::vector<std::string>{});
+            EXPECT_EQ(got.cells, cells);
+        }
+    }
+}
