@@ -122,7 +122,7 @@ Verdict expected_bytes(const uint8_t* input, std::size_t size, std::size_t room,
         v = Verdict::Valid;
     }
     bytes.assign(room, 0);
-    std::memcpy(bytes.data(), all.data(), all.size() < room ? all.size() : room);
+    if (!all.empty()) std::memcpy(bytes.data(), all.data(), all.size() < room ? all.size() : room);
     cJSON_Delete(root);
     return v;
 }

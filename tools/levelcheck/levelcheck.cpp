@@ -12,6 +12,7 @@
 //                                   through the whole game loop, headless
 //   levelcheck [options] --show     the same in a window, at the game's pace
 //                                   (silently when there is no audio device)
+//   levelcheck --lint MAP           only load and lint the map (0 loaded, 1 refused)
 //   levelcheck --same-cells A B     load two maps and compare their cells
 //                                   (0 the same, 1 one is refused, 2 they differ)
 //
@@ -861,6 +862,20 @@ int same_cells(const char* a, const char* b) {
     return same ? EXIT_ROUTE : loaded ? EXIT_NO_ROUTE : EXIT_REFUSED;
 }
 
+int lint_only(const char* path) {
+    Map* map = new Map(path);
+    const bool loaded = map && !map->error;
+    if (loaded) {
+        std::printf("%s: %u x %u cells\n", path, map->width, map->height);
+        if (lint(path, *map) == 0) std::printf("lint: nothing found\n");
+    } else {
+        std::printf("%s: the map is refused\n", path);
+    }
+    delete map;
+    filebuf_deinit();
+    return loaded ? EXIT_ROUTE : EXIT_REFUSED;
+}
+
 // A whole number in [low, high], or -1.
 long number(const char* text, long low, long high) {
     char* end = nullptr;
@@ -893,6 +908,7 @@ int main(int argc, char** argv) {
     std::string saved[3];
     bool had[3];
     if (!bad && words.size() == 3 && std::strcmp(mode, "--same-cells") == 0) return same_cells(words[1], words[2]);
+    if (!bad && words.size() == 2 && std::strcmp(mode, "--lint") == 0) return lint_only(words[1]);
     if (!bad && words.size() == 1 && (std::strcmp(mode, "--replay") == 0 || std::strcmp(mode, "--show") == 0)) {
         const bool show = std::strcmp(mode, "--show") == 0;
         Route route;
@@ -914,7 +930,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: levelcheck [--margin N] [--max-seconds S] [--picture] MAP | --replay | --show\n"
-                 "       levelcheck --same-cells MAP MAP\n"
+                 "       levelcheck --lint MAP | --same-cells MAP MAP\n"
                  "exit status: 0 route found, 1 map refused, 2 no route, 3 stopped, 4 replay differs, 64 usage\n");
     return EXIT_USAGE;
 }
