@@ -131,11 +131,16 @@ Unpacked zstd_into(uint8_t* out, std::size_t room, const uint8_t* in, std::size_
     // Input is handed over as much as the decoder asks for next, so that
     // each call decodes at most one block and the grid's end is seen.
     std::size_t wanted = 1;
+    // The decoder checks a frame's declared size only at its end, which a
+    // frame cut by the grid never reaches: checked here as it goes.
+    std::size_t frame_start = 0;
+    unsigned long long declared = ZSTD_getFrameContentSize(in, size);
     for (;;) {
         const std::size_t had_in = src.pos, had_out = dst.pos;
         src.size = size - src.pos < wanted ? size : src.pos + wanted;
         const std::size_t r = ZSTD_decompressStream(dctx, &dst, &src);
         if (ZSTD_isError(r)) break;
+        if (declared < ZSTD_CONTENTSIZE_ERROR && dst.pos - frame_start > declared) break;
         // Past the grid: the rest is ignored. Or a finished frame with no
         // input after it (another frame may follow).
         if (dst.pos > room || (r == 0 && src.pos == size)) {
@@ -143,6 +148,10 @@ Unpacked zstd_into(uint8_t* out, std::size_t room, const uint8_t* in, std::size_
             break;
         }
         if (src.pos == had_in && dst.pos == had_out) break; // cut short
+        if (r == 0) {
+            frame_start = dst.pos;
+            declared = ZSTD_getFrameContentSize(in + src.pos, size - src.pos);
+        }
         wanted = r ? r : 1;
     }
     std::memcpy(out, window, dst.pos < room ? dst.pos : room);

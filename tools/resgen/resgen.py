@@ -480,11 +480,14 @@ def libzstd():
     lib.ZSTD_decompressStream.restype = ctypes.c_size_t
     lib.ZSTD_isError.argtypes = [ctypes.c_size_t]
     lib.ZSTD_isError.restype = ctypes.c_uint
+    lib.ZSTD_getFrameContentSize.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+    lib.ZSTD_getFrameContentSize.restype = ctypes.c_ulonglong
     return lib
 
 
 ZSTD_BLOCKSIZE_MAX = 128 * 1024
 ZSTD_D_WINDOWLOG_MAX, ZSTD_D_STABLE_OUT_BUFFER = 100, 1001
+ZSTD_CONTENTSIZE_ERROR = 2 ** 64 - 2  # and 2 ** 64 - 1, unknown
 
 
 def unzstd(packed, room):
@@ -499,18 +502,27 @@ def unzstd(packed, room):
         lib.ZSTD_DCtx_setParameter(dctx, ZSTD_D_WINDOWLOG_MAX, 31 if ctypes.sizeof(ctypes.c_void_p) == 8 else 30)
         src = _InBuffer(ctypes.cast(src_buf, ctypes.c_void_p), 0, 0)
         dst = _OutBuffer(ctypes.cast(window, ctypes.c_void_p), room + ZSTD_BLOCKSIZE_MAX, 0)
-        wanted, ok = 1, False
+        base = ctypes.cast(src_buf, ctypes.c_void_p).value
+        wanted, ok, frame_start = 1, False, 0
+        declared = lib.ZSTD_getFrameContentSize(base, len(packed))
         while True:
             had = (src.pos, dst.pos)
             src.size = len(packed) if len(packed) - src.pos < wanted else src.pos + wanted
             r = lib.ZSTD_decompressStream(dctx, ctypes.byref(dst), ctypes.byref(src))
             if lib.ZSTD_isError(r):
                 break
+            # The declared size is checked as it goes: a frame cut by the
+            # grid never reaches the decoder's own check at its end.
+            if declared < ZSTD_CONTENTSIZE_ERROR and dst.pos - frame_start > declared:
+                break
             if dst.pos > room or (r == 0 and src.pos == len(packed)):
                 ok = True
                 break
             if (src.pos, dst.pos) == had:
                 break
+            if r == 0:
+                frame_start = dst.pos
+                declared = lib.ZSTD_getFrameContentSize(base + src.pos, len(packed) - src.pos)
             wanted = r or 1
         return window.raw[:min(dst.pos, room)] if ok else None
     finally:
