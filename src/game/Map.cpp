@@ -128,16 +128,17 @@ Unpacked zstd_into(uint8_t* out, std::size_t room, const uint8_t* in, std::size_
     ZSTD_inBuffer src = {in, 0, 0};
     ZSTD_outBuffer dst = {window, room + ZSTD_BLOCKSIZE_MAX, 0};
     Unpacked result = Unpacked::Invalid;
-    // Input is handed over as much as the decoder asks for next, so that
-    // each call decodes at most one block and the grid's end is seen.
-    std::size_t wanted = 1;
+    // Input is handed over a byte at a time: a call given a block's last
+    // byte decodes that block and stops there, so the grid's end is seen
+    // before the next block's header is even read (a broken one would throw
+    // away the block just decoded).
     // The decoder checks a frame's declared size only at its end, which a
     // frame cut by the grid never reaches: checked here as it goes.
     std::size_t frame_start = 0;
     unsigned long long declared = ZSTD_getFrameContentSize(in, size);
     for (;;) {
         const std::size_t had_in = src.pos, had_out = dst.pos;
-        src.size = size - src.pos < wanted ? size : src.pos + wanted;
+        if (src.size < size) ++src.size;
         const std::size_t r = ZSTD_decompressStream(dctx, &dst, &src);
         if (ZSTD_isError(r)) break;
         if (declared < ZSTD_CONTENTSIZE_ERROR && dst.pos - frame_start > declared) break;
@@ -152,7 +153,6 @@ Unpacked zstd_into(uint8_t* out, std::size_t room, const uint8_t* in, std::size_
             frame_start = dst.pos;
             declared = ZSTD_getFrameContentSize(in + src.pos, size - src.pos);
         }
-        wanted = r ? r : 1;
     }
     std::memcpy(out, window, dst.pos < room ? dst.pos : room);
     ZSTD_freeDCtx(dctx);

@@ -503,11 +503,13 @@ def unzstd(packed, room):
         src = _InBuffer(ctypes.cast(src_buf, ctypes.c_void_p), 0, 0)
         dst = _OutBuffer(ctypes.cast(window, ctypes.c_void_p), room + ZSTD_BLOCKSIZE_MAX, 0)
         base = ctypes.cast(src_buf, ctypes.c_void_p).value
-        wanted, ok, frame_start = 1, False, 0
+        ok, frame_start = False, 0
         declared = lib.ZSTD_getFrameContentSize(base, len(packed))
         while True:
             had = (src.pos, dst.pos)
-            src.size = len(packed) if len(packed) - src.pos < wanted else src.pos + wanted
+            # A byte at a time, as the game does: a block is decoded with
+            # its last byte, before the next block's header is read.
+            src.size = min(len(packed), src.size + 1)
             r = lib.ZSTD_decompressStream(dctx, ctypes.byref(dst), ctypes.byref(src))
             if lib.ZSTD_isError(r):
                 break
@@ -523,7 +525,6 @@ def unzstd(packed, room):
             if r == 0:
                 frame_start = dst.pos
                 declared = lib.ZSTD_getFrameContentSize(base + src.pos, len(packed) - src.pos)
-            wanted = r or 1
         return window.raw[:min(dst.pos, room)] if ok else None
     finally:
         lib.ZSTD_freeDCtx(dctx)
