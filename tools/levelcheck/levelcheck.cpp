@@ -267,8 +267,16 @@ public:
         for (int i = 0; i < SETTLE_LIMIT; i++) {
             if (!step({false, false, false})) return true;
             if (resting()) return true;
+            if (fell_out()) return false;
         }
         return false;
+    }
+
+    // Below the grid every cell is empty and gravity only pulls down: once
+    // there and falling, the player never lands. Seen at once, a shot into
+    // a hole costs one update instead of the whole settling limit.
+    bool fell_out() const {
+        return player->vel.y >= 0.0 && player->pos.y > CFG_TSIZE * (static_cast<double>(game.map->height) + 1.0);
     }
 
     void turn(int steps) {
