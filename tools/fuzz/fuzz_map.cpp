@@ -63,6 +63,7 @@ Verdict inflate_once(const std::vector<uint8_t>& in, std::size_t room, bool gzip
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(out.size());
     const int r = inflate(&zs, Z_FINISH);
+    out.resize(out.size() - zs.avail_out);
     const bool ok = r == Z_STREAM_END || ((r == Z_OK || r == Z_BUF_ERROR) && zs.avail_out == 0);
     inflateEnd(&zs);
     return ok ? Verdict::Valid : Verdict::Invalid;
@@ -91,6 +92,8 @@ Verdict unzstd_once(const std::vector<uint8_t>& in, std::size_t room, std::vecto
         if (src.pos == had_in && dst.pos == had_out) break;
     }
     ZSTD_freeDCtx(d);
+    // zstd may have used the buffer past what it delivered as scratch.
+    out.resize(dst.pos);
     return v;
 }
 
