@@ -195,27 +195,6 @@ bool is_string(const cJSON* item, const char* text) {
     return cJSON_IsString(item) && std::strcmp(item->valuestring, text) == 0;
 }
 
-// The second line of a refusal from the fixed list, when the file is a
-// Tiled map saved with a setting this loader cannot read.
-void log_tiled_fix(const cJSON* root, const cJSON* layer) {
-    const cJSON* type = cJSON_GetObjectItem(layer, "type");
-    if (cJSON_IsString(type) && std::strcmp(type->valuestring, "tilelayer") != 0) {
-        const char* kind = is_string(type, "objectgroup") ? "an object layer"
-                           : is_string(type, "imagelayer") ? "an image layer"
-                           : is_string(type, "group")      ? "a group layer"
-                                                           : "not a tile layer";
-        const cJSON* name = cJSON_GetObjectItem(layer, "name");
-        SDL_Log("the first layer, '%.60s', is %s: the level must be a tile layer, the lowest one in Tiled's "
-                "Layers list",
-                cJSON_IsString(name) ? name->valuestring : "", kind);
-    } else if (cJSON_IsTrue(cJSON_GetObjectItem(root, "infinite")) || cJSON_GetObjectItem(layer, "chunks")) {
-        SDL_Log("the map is infinite: in Tiled, open Map > Map Properties and uncheck Infinite");
-    } else if (cJSON_IsArray(cJSON_GetObjectItem(layer, "data"))) {
-        SDL_Log("the layer is saved as a list of numbers (Tile Layer Format CSV or XML): in Tiled, open "
-                "Map > Map Properties and set Tile Layer Format to Base64 (uncompressed)");
-    }
-}
-
 bool char_start(const char* p) { return (static_cast<unsigned char>(*p) & 0xC0) != 0x80; }
 
 // Copies [from, to) for a log line, with control bytes shown as '?' so that
@@ -226,6 +205,29 @@ const char* printable(char* out, const char* from, const char* to) {
         *o = static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F ? '?' : *p;
     *o = 0;
     return out;
+}
+
+// The second line of a refusal from the fixed list, when the file is a
+// Tiled map saved with a setting this loader cannot read.
+void log_tiled_fix(const cJSON* root, const cJSON* layer) {
+    const cJSON* type = cJSON_GetObjectItem(layer, "type");
+    if (cJSON_IsString(type) && std::strcmp(type->valuestring, "tilelayer") != 0) {
+        const char* kind = is_string(type, "objectgroup") ? "an object layer"
+                           : is_string(type, "imagelayer") ? "an image layer"
+                           : is_string(type, "group")      ? "a group layer"
+                                                           : "not a tile layer";
+        const cJSON* name = cJSON_GetObjectItem(layer, "name");
+        const char* text = cJSON_IsString(name) ? name->valuestring : "";
+        char shown[61];
+        SDL_Log("the first layer, '%s', is %s: the level must be a tile layer, the lowest one in Tiled's "
+                "Layers list",
+                printable(shown, text, text + strnlen(text, sizeof shown - 1)), kind);
+    } else if (cJSON_IsTrue(cJSON_GetObjectItem(root, "infinite")) || cJSON_GetObjectItem(layer, "chunks")) {
+        SDL_Log("the map is infinite: in Tiled, open Map > Map Properties and uncheck Infinite");
+    } else if (cJSON_IsArray(cJSON_GetObjectItem(layer, "data"))) {
+        SDL_Log("the layer is saved as a list of numbers (Tile Layer Format CSV or XML): in Tiled, open "
+                "Map > Map Properties and set Tile Layer Format to Base64 (uncompressed)");
+    }
 }
 
 const std::size_t AFTER_FAULT = 40;  // bytes of text shown from where parsing stopped
@@ -330,7 +332,9 @@ Map::Map(const char* path) : data(nullptr), outside(0), width(0), height(0), err
                   : std::strcmp(name, "zstd") == 0 ? Packing::Zstd
                                                    : Packing::None;
         if (packing == Packing::None) {
-            SDL_Log("layer compression '%.40s' is not supported (zlib, gzip, zstd or none)", name);
+            char shown[41];
+            SDL_Log("layer compression '%s' is not supported (zlib, gzip, zstd or none)",
+                    printable(shown, name, name + strnlen(name, sizeof shown - 1)));
             cJSON_Delete(root);
             error = true;
             return;
