@@ -69,27 +69,38 @@ Verdict inflate_once(const std::vector<uint8_t>& in, std::size_t room, bool gzip
     return ok ? Verdict::Valid : Verdict::Invalid;
 }
 
-// Buffered zstd, unlike the loader's: frames whose window is beyond what
-// this check allows itself to allocate are not judged.
+// zstd decoded buffered, unlike the loader, which lends the decoder the
+// grid's own memory as its window. Fed a byte at a time and stopped one
+// byte past the grid, as the loader is, since what a frame holds past that
+// point (even a broken end) is not the loader's to judge. Frames whose
+// window is beyond what this check allows itself to allocate are not judged.
 Verdict unzstd_once(const std::vector<uint8_t>& in, std::size_t room, std::vector<uint8_t>& out) {
     out.assign(room + 1, 0);
     ZSTD_DCtx* d = ZSTD_createDCtx();
     ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, 24);
-    ZSTD_inBuffer src = {in.data(), in.size(), 0};
+    ZSTD_inBuffer src = {in.data(), 0, 0};
     ZSTD_outBuffer dst = {out.data(), out.size(), 0};
     Verdict v = Verdict::Invalid;
+    std::size_t frame_start = 0;
+    unsigned long long declared = ZSTD_getFrameContentSize(in.data(), in.size());
     for (;;) {
         const std::size_t had_in = src.pos, had_out = dst.pos;
+        if (src.size < in.size()) ++src.size;
         const std::size_t r = ZSTD_decompressStream(d, &dst, &src);
         if (ZSTD_isError(r)) {
             if (ZSTD_getErrorCode(r) == ZSTD_error_frameParameter_windowTooLarge) v = Verdict::Unknown;
             break;
         }
-        if (dst.pos == dst.size || (r == 0 && src.pos == src.size)) {
+        if (declared < ZSTD_CONTENTSIZE_ERROR && dst.pos - frame_start > declared) break;
+        if (dst.pos == dst.size || (r == 0 && src.pos == in.size())) {
             v = Verdict::Valid;
             break;
         }
         if (src.pos == had_in && dst.pos == had_out) break;
+        if (r == 0) {
+            frame_start = dst.pos;
+            declared = ZSTD_getFrameContentSize(in.data() + src.pos, in.size() - src.pos);
+        }
     }
     ZSTD_freeDCtx(d);
     // zstd may have used the buffer past what it delivered as scratch.
