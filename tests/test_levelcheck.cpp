@@ -147,8 +147,9 @@ TEST(LevelCheck, ExitCodesTellWhatHappened) {
 // count. Progress is for a terminal only.
 TEST(LevelCheck, SameReportEveryRun) {
     ScratchDir dir;
-    write_file("map.tmj", level({"#......#", "#......#", "#......#", "#...####", "#......#", "#......#",
-                                 "#......#", "#......#", "#......#", "##.....#", "#@.....#", "########"}));
+    // A route of four shots, three of them off a wall.
+    write_file("map.tmj", level({"#....#", "#....#", "#....#", "#....#", "#.####", "#....#", "#....#", "#....#",
+                                 "#....#", "##...#", "#@...#", "######"}));
     const Outcome first = levelcheck({"--picture", "map.tmj"});
     const Outcome second = levelcheck({"--picture", "map.tmj"});
     ASSERT_EQ(first.status, 0) << first.out;
