@@ -1,0 +1,3 @@
+# test_levelcheck runs the levelcheck program built beside it, as a level
+# designer would.
+add_dependencies(test_levelcheck levelcheck)
