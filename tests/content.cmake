@@ -26,3 +26,14 @@ add_test(NAME Content.EditorKeepsCells
                  $<TARGET_FILE:levelcheck> ${CMAKE_SOURCE_DIR}/res)
 set_tests_properties(Content.EditorKeepsCells PROPERTIES
   TIMEOUT 120 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_TEST_ENV}")
+
+# Every example map that comes with the installed Tiled, exported by Tiled as
+# JSON: loaded exactly as saved, or refused with the setting to change.
+# Exit status 77: Tiled or its examples are not installed.
+if(Python3_FOUND)
+  add_test(NAME Content.TiledExamplesLoadOrNameTheFix
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levelcheck/tiled_examples.py
+                   $<TARGET_FILE:levelcheck>)
+  set_tests_properties(Content.TiledExamplesLoadOrNameTheFix PROPERTIES
+    TIMEOUT 120 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_TEST_ENV}")
+endif()

@@ -5,8 +5,8 @@
 # The software renderer with SDL's window-surface acceleration off keeps
 # Mesa out of the process, so LeakSanitizer stays on and only the dbus
 # buffer that SDL's X11 video leaves behind needs a suppression. ASan is told
-# to hand out null for impossible sizes as the C library does: the map
-# reader asks for LONG_MAX + 1 bytes when the map is a directory.
+# to hand out null for impossible sizes as the C library does, so that a
+# failed allocation takes the game's own failure path.
 set(PROLLO_E2E_ENV
   "SDL_AUDIODRIVER=dummy"
   "SDL_RENDER_DRIVER=software"

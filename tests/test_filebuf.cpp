@@ -63,10 +63,10 @@ TEST(Filebuf, UnopenableOrUnseekableKeepsPreviousBuffer) {
     ASSERT_EQ(write(fds[1], "xyz", 3), 3);
     const struct {
         std::string path;
-        const char* why;
+        std::string why;
     } rows[] = {
         {"missing.txt", "No such file or directory"},
-        {"/proc/self/fd/" + std::to_string(fds[0]), "Illegal seek"},
+        {"/proc/self/fd/" + std::to_string(fds[0]), "/proc/self/fd/" + std::to_string(fds[0]) + " is not a regular file"},
     };
     write_file("keep.txt", "kept");
     ASSERT_EQ(filebuf_read("keep.txt", nullptr), 0);

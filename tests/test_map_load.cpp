@@ -9,7 +9,7 @@
 #include "Game.hpp"
 #include "Map.hpp"
 #include "filebuf.hpp"
-#include "levels.hpp"
+#include "map_support.hpp"
 #include "support.hpp"
 
 using testing_support::cells_base64;
@@ -17,19 +17,13 @@ using testing_support::LogCapture;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-namespace {
+using map_support::cells_of;
+using map_support::layer;
 
-std::string layer(const std::string& fields) { return "{\"layers\": [{" + fields + "}]}\n"; }
+namespace {
 
 // 01 00 00 00 1F 00 00 00: the cells 1 and 31.
 const char* const ONE_SPAWN = "\"data\": \"AQAAAB8AAAA=\"";
-
-std::vector<int32_t> cells_of(const Map& m) {
-    std::vector<int32_t> out;
-    for (uint32_t y = 0; y < m.height; ++y)
-        for (uint32_t x = 0; x < m.width; ++x) out.push_back(m.get(static_cast<int>(x), static_cast<int>(y)));
-    return out;
-}
 
 } // namespace
 
@@ -38,10 +32,13 @@ TEST(MapLoad, RefusesEachFaultWithItsMessage) {
         const char* what;
         const char* text; // null: no file at all
         const char* message;
+        const char* fix = nullptr; // the second line, naming the setting to change
     } rows[] = {
         {"missing file", nullptr, "filebuf_read failed"},
         {"empty file", "", "filebuf_read failed"},
-        {"bad JSON: the rest of the text", "{\"layers\": nope,\n\"x\": 1}", "nope,\n\"x\": 1}"},
+        {"bad JSON: the rest of its line, then where",
+         "{\"layers\": nope,\n\"x\": 1}",
+         "nope,", "map.tmj: not valid JSON at line 1, column 12, after '{\"layers\": '"},
         {"root is an array", "[1]", "no 'layers' array of length > 0 in root object"},
         {"no layers", "{\"width\": 2}", "no 'layers' array of length > 0 in root object"},
         {"layers an object", "{\"layers\": {\"width\": 2}}", "no 'layers' array of length > 0 in root object"},
@@ -53,7 +50,9 @@ TEST(MapLoad, RefusesEachFaultWithItsMessage) {
         {"no height", "{\"layers\": [{\"width\": 2, \"data\": \"\"}]}", "no 'height' element in layer"},
         {"height null", "{\"layers\": [{\"width\": 2, \"height\": null, \"data\": \"\"}]}", "no 'height' element in layer"},
         {"no data", "{\"layers\": [{\"width\": 2, \"height\": 1}]}", "no 'data' element in layer"},
-        {"data an array", "{\"layers\": [{\"width\": 2, \"height\": 1, \"data\": [1, 31]}]}", "no 'data' element in layer"},
+        {"data an array", "{\"layers\": [{\"width\": 2, \"height\": 1, \"data\": [1, 31]}]}", "no 'data' element in layer",
+         "the layer is saved as a list of numbers (Tile Layer Format CSV or XML): in Tiled, open Map > Map "
+         "Properties and set Tile Layer Format to Base64 (uncompressed)"},
         {"zero width", "{\"layers\": [{\"width\": 0, \"height\": 1, \"data\": \"\"}]}",
          "map size 0 x 1 is out of range (1..16777216 cells)"},
         {"width 0.5 truncates to 0", "{\"layers\": [{\"width\": 0.5, \"height\": 1, \"data\": \"\"}]}",
@@ -81,7 +80,9 @@ TEST(MapLoad, RefusesEachFaultWithItsMessage) {
         EXPECT_EQ(m.data, nullptr);
         EXPECT_EQ(m.width, 0u);
         EXPECT_EQ(m.height, 0u);
-        EXPECT_EQ(log.lines(), std::vector<std::string>{row.message});
+        std::vector<std::string> want{row.message};
+        if (row.fix) want.push_back(row.fix);
+        EXPECT_EQ(log.lines(), want);
         EXPECT_EQ(&m.get(0, 0), &m.outside);
         filebuf_deinit();
     }
@@ -97,10 +98,10 @@ TEST(MapLoad, LoadsTheseGrids) {
     } rows[] = {
         {"2 x 1", layer(std::string("\"width\": 2, \"height\": 1, ") + ONE_SPAWN), 2, 1, {1, 31}},
         {"keys in capitals", "{\"LAYERS\": [{\"WIDTH\": 2, \"Height\": 1, \"DATA\": \"AQAAAB8AAAA=\"}]}", 2, 1, {1, 31}},
-        {"a declared compression is not applied",
-         layer("\"width\": 2, \"height\": 1, \"compression\": \"zlib\", \"encoding\": \"base64\", "
-               "\"data\": \"eJwBAgMEBQY=\""),
-         2, 1, {0x02019C78, 0x06050403}},
+        {"an empty compression is plain base64",
+         layer(std::string("\"width\": 2, \"height\": 1, \"compression\": \"\", ") + ONE_SPAWN), 2, 1, {1, 31}},
+        {"a null compression is plain base64",
+         layer(std::string("\"width\": 2, \"height\": 1, \"compression\": null, ") + ONE_SPAWN), 2, 1, {1, 31}},
         {"width 16.9 is 16", layer("\"width\": 16.9, \"height\": 1, \"data\": \"\""), 16, 1, std::vector<int32_t>(16, 0)},
         {"4 bytes for a 2 x 2 grid", layer("\"width\": 2, \"height\": 2, \"data\": \"KgAAAA==\""), 2, 2, {42, 0, 0, 0}},
         {"little-endian, signed, partial last cell",
@@ -205,7 +206,8 @@ TEST(MapReload, PicksUpTheNewFileAndSurvivesABadOne) {
     write_file("res/map.tmj", "{\"layers\": [}");
     LogCapture log;
     m.update();
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"}"});
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "}", "res/map.tmj: not valid JSON at line 1, column 13, after '{\"layers\": ['"}));
     EXPECT_FALSE(m.error);
     EXPECT_EQ(m.outside, 4);
     EXPECT_EQ(m.width, 1u);

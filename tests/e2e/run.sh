@@ -475,7 +475,7 @@ case_deb() {
   deb=$(ls "$BUILD_DIR"/package/prollo_*_amd64.deb) || fail "no prollo_<version>_amd64.deb"
   local depends lib
   depends=$(dpkg-deb -f "$deb" Depends)
-  for lib in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libcjson1 libc6; do
+  for lib in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libcjson1 zlib1g libzstd1 libc6; do
     [[ "$depends" == *"$lib "* ]] || fail "Depends lacks $lib: $depends"
   done
   dpkg-deb -x "$deb" "$SCRATCH/root" || fail "dpkg-deb -x failed"

@@ -12,16 +12,24 @@
 
 namespace testing_support {
 
-// The layer's "data" text for the cells, row by row.
-inline std::string cells_base64(const std::vector<int32_t>& cells) {
-    std::vector<uint8_t> bytes;
+// The cells, row by row, as the bytes a layer holds before any packing.
+inline std::string cell_bytes(const std::vector<int32_t>& cells) {
+    std::string bytes;
     bytes.reserve(cells.size() * 4);
     for (int32_t c : cells)
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(c) >> shift));
+        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(static_cast<uint32_t>(c) >> shift);
+    return bytes;
+}
+
+inline std::string bytes_base64(const std::string& bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    text.resize(static_cast<size_t>(bintob64(&text[0], bytes.data(), bytes.size()) - text.data()));
+    text.resize(static_cast<size_t>(
+        bintob64(&text[0], reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) - text.data()));
     return text;
 }
+
+// The layer's "data" text for the cells, row by row.
+inline std::string cells_base64(const std::vector<int32_t>& cells) { return bytes_base64(cell_bytes(cells)); }
 
 // A whole map file of width x height cells.
 inline std::string map_json(const std::vector<int32_t>& cells, uint32_t width, uint32_t height) {

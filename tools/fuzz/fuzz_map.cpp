@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the map loader as a level file and checks what a
 // loaded or refused map promises: a refused map holds no grid; a loaded one
-// holds width x height cells, exactly the "data" text decoded in one go and
-// cut to the grid, with every position outside it answering `outside`.
+// holds width x height cells, exactly the "data" text decoded in one go (and
+// for a compressed layer, decompressed in one go) and cut to the grid, with
+// every position outside it answering `outside`. A compressed layer loads
+// exactly when its stream decompresses.
 #include <SDL.h>
 #include <cjson/cJSON.h>
 
@@ -13,6 +15,10 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
 
 #include "Map.hpp"
 #include "base64.hpp"
@@ -33,21 +39,125 @@ const std::string& scratch_path() {
     return path;
 }
 
-// The bytes the grid should hold: the layer's text decoded with room for all
-// of it (3 bytes per group, one more for a partial last group), then cut or
-// zero-padded to the grid.
-std::vector<uint8_t> expected_bytes(const uint8_t* input, std::size_t size, std::size_t room) {
-    std::vector<uint8_t> bytes(room, 0);
+// The layer's "data" decoded in one go with room for all of it (3 bytes per
+// group, one more for a partial last group); null when malformed.
+bool decode_all(const char* text, std::vector<uint8_t>& out) {
+    std::size_t len = std::strlen(text);
+    out.assign(3 * (len / 4) + 3, 0);
+    uint8_t* end = b64tobin(out.data(), text);
+    if (end) out.resize(static_cast<std::size_t>(end - out.data()));
+    return end != nullptr;
+}
+
+// A stream's first `room` bytes, told apart from a stream that does not
+// decompress. Inflated in one call into room + 1 bytes.
+enum class Verdict { Valid, Invalid, Unknown };
+
+Verdict inflate_once(const std::vector<uint8_t>& in, std::size_t room, bool gzip, std::vector<uint8_t>& out) {
+    out.assign(room + 1, 0);
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    if (inflateInit2(&zs, gzip ? 31 : 15) != Z_OK) fail("inflateInit2");
+    zs.next_in = const_cast<uint8_t*>(in.data());
+    zs.avail_in = static_cast<uInt>(in.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int r = inflate(&zs, Z_FINISH);
+    out.resize(out.size() - zs.avail_out);
+    const bool ok = r == Z_STREAM_END || ((r == Z_OK || r == Z_BUF_ERROR) && zs.avail_out == 0);
+    inflateEnd(&zs);
+    return ok ? Verdict::Valid : Verdict::Invalid;
+}
+
+// zstd decoded buffered, unlike the loader, which lends the decoder the
+// grid's own memory as its window. Fed a byte at a time and stopped one
+// byte past the grid, as the loader is, since what a frame holds past that
+// point (even a broken end) is not the loader's to judge. Frames whose
+// window is beyond what this check allows itself to allocate are not judged.
+Verdict unzstd_once(const std::vector<uint8_t>& in, std::size_t room, std::vector<uint8_t>& out) {
+    out.assign(room + 1, 0);
+    ZSTD_DCtx* d = ZSTD_createDCtx();
+    ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, 24);
+    ZSTD_inBuffer src = {in.data(), 0, 0};
+    ZSTD_outBuffer dst = {out.data(), out.size(), 0};
+    Verdict v = Verdict::Invalid;
+    std::size_t frame_start = 0;
+    unsigned long long declared = ZSTD_getFrameContentSize(in.data(), in.size());
+    for (;;) {
+        const std::size_t had_in = src.pos, had_out = dst.pos;
+        if (src.size < in.size()) ++src.size;
+        const std::size_t r = ZSTD_decompressStream(d, &dst, &src);
+        if (ZSTD_isError(r)) {
+            if (ZSTD_getErrorCode(r) == ZSTD_error_frameParameter_windowTooLarge) v = Verdict::Unknown;
+            break;
+        }
+        if (declared < ZSTD_CONTENTSIZE_ERROR && dst.pos - frame_start > declared) break;
+        if (dst.pos == dst.size || (r == 0 && src.pos == in.size())) {
+            v = Verdict::Valid;
+            break;
+        }
+        if (src.pos == had_in && dst.pos == had_out) break;
+        if (r == 0) {
+            frame_start = dst.pos;
+            declared = ZSTD_getFrameContentSize(in.data() + src.pos, in.size() - src.pos);
+        }
+    }
+    ZSTD_freeDCtx(d);
+    // zstd may have used the buffer past what it delivered as scratch.
+    out.resize(dst.pos);
+    return v;
+}
+
+const char* packing(const cJSON* layer) {
+    const cJSON* c = cJSON_GetObjectItem(layer, "compression");
+    return cJSON_IsString(c) && c->valuestring[0] ? c->valuestring : nullptr;
+}
+
+// The bytes the grid should hold, cut or zero-padded to the grid; Unknown
+// when this check cannot tell.
+Verdict expected_bytes(const uint8_t* input, std::size_t size, std::size_t room, std::vector<uint8_t>& bytes) {
     cJSON* root = cJSON_ParseWithLength(reinterpret_cast<const char*>(input), size);
     cJSON* layer = cJSON_GetArrayItem(cJSON_GetObjectItem(root, "layers"), 0);
     cJSON* text = cJSON_GetObjectItem(layer, "data");
-    if (!cJSON_IsString(text)) fail("loaded without a 'data' string");
-    std::size_t len = std::strlen(text->valuestring);
-    std::vector<uint8_t> all(3 * (len / 4) + 1, 0);
-    b64tobin(all.data(), text->valuestring);
-    std::memcpy(bytes.data(), all.data(), all.size() < room ? all.size() : room);
+    Verdict v = Verdict::Invalid;
+    std::vector<uint8_t> all;
+    if (!cJSON_IsString(text)) {
+        v = Verdict::Invalid;
+    } else if (const char* name = packing(layer)) {
+        std::vector<uint8_t> stream;
+        if (!decode_all(text->valuestring, stream))
+            v = Verdict::Invalid;
+        else if (std::strcmp(name, "zlib") == 0 || std::strcmp(name, "gzip") == 0)
+            v = inflate_once(stream, room, name[0] == 'g', all);
+        else if (std::strcmp(name, "zstd") == 0)
+            v = unzstd_once(stream, room, all);
+    } else {
+        decode_all(text->valuestring, all); // malformed text keeps what it decoded
+        v = Verdict::Valid;
+    }
+    bytes.assign(room, 0);
+    if (!all.empty()) std::memcpy(bytes.data(), all.data(), all.size() < room ? all.size() : room);
     cJSON_Delete(root);
-    return bytes;
+    return v;
+}
+
+// Whether the text is a map the loader gets as far as decoding, and how
+// many cells it has: a refusal before that says nothing about the stream.
+std::size_t cells_declared(const uint8_t* input, std::size_t size) {
+    cJSON* root = cJSON_ParseWithLength(reinterpret_cast<const char*>(input), size);
+    cJSON* layer = cJSON_GetArrayItem(cJSON_GetObjectItem(root, "layers"), 0);
+    cJSON* w = cJSON_GetObjectItem(layer, "width");
+    cJSON* h = cJSON_GetObjectItem(layer, "height");
+    std::size_t cells = 0;
+    if (cJSON_IsObject(layer) && cJSON_IsNumber(w) && cJSON_IsNumber(h) &&
+        cJSON_IsString(cJSON_GetObjectItem(layer, "data")) && packing(layer)) {
+        const int64_t n = static_cast<int64_t>(w->valueint) * h->valueint;
+        const char* name = packing(layer);
+        const bool known = !std::strcmp(name, "zlib") || !std::strcmp(name, "gzip") || !std::strcmp(name, "zstd");
+        if (w->valueint > 0 && h->valueint > 0 && n <= 16 * 1024 * 1024 && known) cells = static_cast<std::size_t>(n);
+    }
+    cJSON_Delete(root);
+    return cells;
 }
 
 } // namespace
@@ -69,6 +179,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size) {
     std::remove(scratch_path().c_str());
     if (m.error) {
         if (m.data) fail("refused map holds a grid");
+        // A compressed layer refused only for its stream: the stream must
+        // indeed not decompress.
+        if (const std::size_t declared = cells_declared(input, size)) {
+            std::vector<uint8_t> bytes;
+            if (expected_bytes(input, size, declared * 4, bytes) == Verdict::Valid)
+                fail("refused a stream that decompresses");
+        }
         filebuf_deinit();
         return 0;
     }
@@ -76,7 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size) {
     if (!m.data) fail("loaded map without a grid");
     if (cells < 1 || cells > 16 * 1024 * 1024) fail("loaded grid size out of range");
 
-    const std::vector<uint8_t> want = expected_bytes(input, size, cells * 4);
+    std::vector<uint8_t> want;
+    const Verdict verdict = expected_bytes(input, size, cells * 4, want);
+    if (verdict == Verdict::Invalid) fail("loaded a stream that does not decompress");
+    if (verdict == Verdict::Unknown) {
+        filebuf_deinit();
+        return 0;
+    }
     const int w = static_cast<int>(m.width);
     const int h = static_cast<int>(m.height);
     for (int y = 0; y < h; ++y) {

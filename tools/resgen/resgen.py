@@ -12,15 +12,23 @@ icons in dist/icons/) from the readable sources beside this script:
   resgen.py --check       builds everything into a temporary directory and
                           compares it with the repository's res/ and docs/
                           level.png; exit status 1 on any difference
-  resgen.py --import MAP  takes the cells of a map saved by the editor back
-                          into level.txt (comments stay with their rows)
+  resgen.py --import MAP [--level FILE]
+                          takes the cells of a map saved by the editor back
+                          into level.txt (or FILE; comments stay with their
+                          rows). The map is read exactly as the game reads
+                          it, compressed layers included; an import that
+                          would lose the level is refused and the file is
+                          left as it was. It is only ever replaced whole.
 
-Only the standard library is used, and the output depends on nothing but the
-sources: no time stamps, no unseeded randomness.
+Only the standard library is used (zstd layers are read through the
+system's libzstd), and the output depends on nothing but the sources: no
+time stamps, no unseeded randomness.
 """
 
 import base64
 import configparser
+import ctypes
+import ctypes.util
 import json
 import math
 import os
@@ -402,20 +410,273 @@ def build():
     return files
 
 
-def import_map(path):
-    """Writes the cells of a saved map into level.txt, keeping its comments."""
-    layer = json.load(open(path, encoding="utf-8"))["layers"][0]
-    if layer.get("encoding") != "base64" or layer.get("compression"):
-        sys.exit(f"{path}: the layer must be stored as uncompressed base64")
-    if (layer["width"], layer["height"]) != (MAP_COLUMNS, MAP_ROWS):
-        sys.exit(f"{path}: the map must be {MAP_COLUMNS} x {MAP_ROWS}")
-    data = base64.b64decode(layer["data"])
-    values = struct.unpack(f"<{MAP_COLUMNS * MAP_ROWS}I", data)
+# --- reading a map as the game does ---------------------------------------------
+
+class Refused(Exception):
+    """An import that cannot be done; its text says why and what to change."""
+
+
+class JsonObject(list):
+    """A JSON object as its (key, value) pairs in file order."""
+
+
+def member(obj, key):
+    """The first member whose key matches regardless of case, as the game's
+    JSON reader looks keys up; None when there is none."""
+    if isinstance(obj, JsonObject):
+        for k, v in obj:
+            if k.lower() == key.lower():
+                return v
+    return None
+
+
+def is_number(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool)
+
+
+def whole(v):
+    """A JSON number as the game takes it: truncated, saturated to 32 bits."""
+    if v != v:
+        return 0
+    return int(max(-2 ** 31, min(2 ** 31 - 1, v)))
+
+
+B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+NOT_DIGIT, PAD = 64, 65
+
+
+def b64_game(text):
+    """(bytes, well formed) with the game's decoder's rules: a non-digit
+    where a group starts ends the text, a pad ends it after its group, and a
+    fault keeps what was decoded before it."""
+    text = text.split("\0", 1)[0]
+
+    def code(i):
+        if i >= len(text):
+            return NOT_DIGIT
+        c = text[i]
+        return PAD if c == "=" else B64.find(c) if c in B64 else NOT_DIGIT
+
+    out, i = bytearray(), 0
+    while True:
+        a = code(i)
+        if a >= NOT_DIGIT:
+            return bytes(out), True
+        b = code(i + 1)
+        if b >= NOT_DIGIT:
+            return bytes(out), False
+        out.append((a * 4 + b // 16) & 255)
+        c, d = code(i + 2), code(i + 3)
+        if c == NOT_DIGIT or d == NOT_DIGIT:
+            return bytes(out), False
+        if c == PAD:
+            return bytes(out), d == PAD
+        out.append((b * 16 + c // 4) & 255)
+        if d == PAD:
+            return bytes(out), True
+        out.append((c * 64 + d) & 255)
+        i += 4
+
+
+def inflate(packed, room, wbits):
+    """The first room bytes of a zlib or gzip stream, or None when it does
+    not decompress. A stream that fills the grid is read one byte further
+    only to tell a clean end from a broken one."""
+    d = zlib.decompressobj(wbits)
+    try:
+        out = d.decompress(packed, room + 1)
+    except zlib.error:
+        return None
+    if len(out) > room or d.eof:
+        return out[:room]
+    return None
+
+
+class _InBuffer(ctypes.Structure):
+    _fields_ = [("src", ctypes.c_void_p), ("size", ctypes.c_size_t), ("pos", ctypes.c_size_t)]
+
+
+class _OutBuffer(ctypes.Structure):
+    _fields_ = [("dst", ctypes.c_void_p), ("size", ctypes.c_size_t), ("pos", ctypes.c_size_t)]
+
+
+def libzstd():
+    name = ctypes.util.find_library("zstd") or "libzstd.so.1"
+    try:
+        lib = ctypes.CDLL(name)
+    except OSError:
+        raise Refused("the layer is zstd compressed, and reading it needs the system's libzstd "
+                      "(Debian: libzstd1)")
+    lib.ZSTD_createDCtx.restype = ctypes.c_void_p
+    lib.ZSTD_freeDCtx.argtypes = [ctypes.c_void_p]
+    lib.ZSTD_DCtx_setParameter.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+    lib.ZSTD_DCtx_setParameter.restype = ctypes.c_size_t
+    lib.ZSTD_decompressStream.argtypes = [ctypes.c_void_p, ctypes.POINTER(_OutBuffer),
+                                          ctypes.POINTER(_InBuffer)]
+    lib.ZSTD_decompressStream.restype = ctypes.c_size_t
+    lib.ZSTD_isError.argtypes = [ctypes.c_size_t]
+    lib.ZSTD_isError.restype = ctypes.c_uint
+    lib.ZSTD_getFrameContentSize.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+    lib.ZSTD_getFrameContentSize.restype = ctypes.c_ulonglong
+    return lib
+
+
+ZSTD_BLOCKSIZE_MAX = 128 * 1024
+ZSTD_D_WINDOWLOG_MAX, ZSTD_D_STABLE_OUT_BUFFER = 100, 1001
+ZSTD_CONTENTSIZE_ERROR = 2 ** 64 - 2  # and 2 ** 64 - 1, unknown
+
+
+def unzstd(packed, room):
+    """The first room bytes of zstd frames, decoded as the game decodes
+    them, or None."""
+    lib = libzstd()
+    dctx = lib.ZSTD_createDCtx()
+    window = ctypes.create_string_buffer(room + ZSTD_BLOCKSIZE_MAX)
+    src_buf = ctypes.create_string_buffer(packed, len(packed))
+    try:
+        lib.ZSTD_DCtx_setParameter(dctx, ZSTD_D_STABLE_OUT_BUFFER, 1)
+        lib.ZSTD_DCtx_setParameter(dctx, ZSTD_D_WINDOWLOG_MAX, 31 if ctypes.sizeof(ctypes.c_void_p) == 8 else 30)
+        src = _InBuffer(ctypes.cast(src_buf, ctypes.c_void_p), 0, 0)
+        dst = _OutBuffer(ctypes.cast(window, ctypes.c_void_p), room + ZSTD_BLOCKSIZE_MAX, 0)
+        base = ctypes.cast(src_buf, ctypes.c_void_p).value
+        ok, frame_start = False, 0
+        declared = lib.ZSTD_getFrameContentSize(base, len(packed))
+        while True:
+            had = (src.pos, dst.pos)
+            # A byte at a time, as the game does: a block is decoded with
+            # its last byte, before the next block's header is read.
+            src.size = min(len(packed), src.size + 1)
+            r = lib.ZSTD_decompressStream(dctx, ctypes.byref(dst), ctypes.byref(src))
+            if lib.ZSTD_isError(r):
+                break
+            # The declared size is checked as it goes: a frame cut by the
+            # grid never reaches the decoder's own check at its end.
+            if declared < ZSTD_CONTENTSIZE_ERROR and dst.pos - frame_start > declared:
+                break
+            if dst.pos > room or (r == 0 and src.pos == len(packed)):
+                ok = True
+                break
+            if (src.pos, dst.pos) == had:
+                break
+            if r == 0:
+                frame_start = dst.pos
+                declared = lib.ZSTD_getFrameContentSize(base + src.pos, len(packed) - src.pos)
+        return window.raw[:min(dst.pos, room)] if ok else None
+    finally:
+        lib.ZSTD_freeDCtx(dctx)
+
+
+LAYER_KINDS = {"objectgroup": "an object layer", "imagelayer": "an image layer", "group": "a group layer"}
+
+
+def tiled_fix(root, layer):
+    """What to change in Tiled when the first layer is not what the game
+    reads, or ''."""
+    kind = member(layer, "type")
+    if isinstance(kind, str) and kind != "tilelayer":
+        name = member(layer, "name")
+        return (f"the first layer, '{name if isinstance(name, str) else ''}', is "
+                f"{LAYER_KINDS.get(kind, 'not a tile layer')}: the level must be a tile layer, the lowest "
+                "one in Tiled's Layers list")
+    if member(root, "infinite") is True or member(layer, "chunks") is not None:
+        return "the map is infinite: in Tiled, open Map > Map Properties and uncheck Infinite"
+    if isinstance(member(layer, "data"), list) and not isinstance(member(layer, "data"), JsonObject):
+        return ("the layer is saved as a list of numbers (Tile Layer Format CSV or XML): in Tiled, open "
+                "Map > Map Properties and set Tile Layer Format to Base64 (uncompressed)")
+    return ""
+
+
+def game_cells(path):
+    """(width, height, cells, root) of a map file, read as the game reads
+    it; Refused with the game's own words when the game would refuse it."""
+    try:
+        raw = open(path, "rb").read()
+    except OSError as e:
+        raise Refused(f"cannot read it: {e.strerror}")
+    if not raw:
+        raise Refused("it is empty")
+    if raw.startswith(b"\xef\xbb\xbf"):
+        raw = raw[3:]
+    text = raw.decode("utf-8", errors="replace")
+    start = len(text) - len(text.lstrip(" \t\r\n"))
+    try:
+        root, _ = json.JSONDecoder(object_pairs_hook=JsonObject).raw_decode(text, start)
+    except json.JSONDecodeError as e:
+        hint = (": it is an XML map (TMX); in Tiled, use File > Export As and save it as a JSON map (.tmj)"
+                if text[start:start + 1] == "<" else "")
+        raise Refused(f"not valid JSON at line {e.lineno}, column {e.colno}{hint}")
+    layers = member(root, "layers")
+    if not isinstance(layers, list) or isinstance(layers, JsonObject) or not layers:
+        raise Refused("no 'layers' array of length > 0 in root object")
+    layer = layers[0]
+    if not isinstance(layer, JsonObject):
+        raise Refused("first element of 'layers' ain't no dict")
+    w, h, data = member(layer, "width"), member(layer, "height"), member(layer, "data")
+    fault = ("no 'width' element in layer" if not is_number(w) else
+             "no 'height' element in layer" if not is_number(h) else
+             "no 'data' element in layer" if not isinstance(data, str) else "")
+    if fault:
+        fix = tiled_fix(root, layer)
+        raise Refused(fault + ("; " + fix if fix else ""))
+    w, h = whole(w), whole(h)
+    if w < 1 or h < 1 or w * h > 16 * 1024 * 1024:
+        raise Refused(f"map size {w} x {h} is out of range (1..16777216 cells)")
+    compression = member(layer, "compression")
+    if compression is not None and not isinstance(compression, str):
+        raise Refused("layer compression is not a string (zlib, gzip, zstd or none)")
+    compression = compression or ""
+    if compression not in ("", "zlib", "gzip", "zstd"):
+        raise Refused(f"layer compression '{compression[:40]}' is not supported (zlib, gzip, zstd or none)")
+    room = 4 * w * h
+    decoded, well_formed = b64_game(data)
+    if compression:
+        packed = decoded if well_formed else None
+        if packed is not None:
+            packed = (unzstd(packed, room) if compression == "zstd"
+                      else inflate(packed, room, 31 if compression == "gzip" else 15))
+        if packed is None:
+            raise Refused(f"layer data is not valid {compression} data")
+        decoded = packed
+    given = len(decoded) // 4
+    decoded = decoded[:room] + bytes(max(0, room - len(decoded)))
+    return w, h, list(struct.unpack(f"<{w * h}i", decoded)), root, min(given, w * h)
+
+
+def import_map(path, level_path=None):
+    """Writes the cells of a saved map into level.txt, keeping its comments;
+    exits with a message, the file untouched, when that would lose the
+    level."""
+    source = level_path or os.path.join(HERE, "level.txt")
+
+    def refuse(why):
+        sys.exit(f"{path}: {why}; {os.path.relpath(source)} is left as it was")
+
+    try:
+        w, h, values, root, given = game_cells(path)
+    except Refused as e:
+        refuse(str(e))
+    if (w, h) != (MAP_COLUMNS, MAP_ROWS):
+        refuse(f"the map is {w} x {h}, and level.txt is {MAP_COLUMNS} x {MAP_ROWS}")
+    others = [member(l, "name") for l in member(root, "layers")[1:]
+              if isinstance(l, JsonObject) and member(l, "type") == "tilelayer"]
+    later = (f" (the game reads only the lowest layer; the tile layers above it: "
+             f"{', '.join(repr(n) for n in others)})" if others else "")
+    if given < w * h:
+        refuse(f"the layer's data ends after {given} of {w * h} cells (a line break or another character "
+               "outside base64 ends it)")
+    if not any(values):
+        refuse("the first layer holds only empty cells" + later)
     chars = {v: c for c, v in LEGEND.items()}
     unknown = sorted(set(values) - set(chars))
     if unknown:
-        sys.exit(f"{path}: cell values {unknown} have no character in level.txt")
-    source = os.path.join(HERE, "level.txt")
+        flipped = " (flipped or rotated tiles: paint them again unflipped)" if any(v < 0 or v >= 1 << 28
+                                                                                for v in unknown) else ""
+        if all(v not in chars or v == 0 for v in values):
+            refuse(f"no cell of the first layer has a character in level.txt, only values "
+                   f"{unknown[:8]}{flipped}{later}")
+        refuse(f"cell values {unknown[:8]} have no character in level.txt{flipped}")
+    if SPAWN not in values:
+        refuse(f"the level has no spawn (tile 30, cell value {SPAWN})" + later)
     out, row = [], 0
     for line in open(source, encoding="utf-8").read().split("\n"):
         if line.split(";", 1)[0].strip():
@@ -423,8 +684,18 @@ def import_map(path):
             line = "".join(chars[v] for v in cells) + line[MAP_COLUMNS:]
             row += 1
         out.append(line)
-    with open(source, "w", encoding="utf-8") as f:
-        f.write("\n".join(out))
+    # Whole or not at all: a new file beside the old one, then renamed over it.
+    fd, tmp = tempfile.mkstemp(prefix=".level-", dir=os.path.dirname(os.path.abspath(source)))
+    try:
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            f.write("\n".join(out))
+            f.flush()
+            os.fsync(f.fileno())
+        os.chmod(tmp, os.stat(source).st_mode & 0o7777)
+        os.replace(tmp, source)
+    except BaseException:
+        os.unlink(tmp)
+        raise
 
 
 def png_pixels(data):
@@ -487,6 +758,9 @@ def main(argv):
         return check(build())
     if len(argv) == 3 and argv[1] == "--import":
         import_map(argv[2])
+        return 0
+    if len(argv) == 5 and argv[1] == "--import" and argv[3] == "--level":
+        import_map(argv[2], argv[4])
         return 0
     if len(argv) == 3 and argv[1] == "--out":
         write(build(), argv[2])
