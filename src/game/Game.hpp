@@ -13,9 +13,9 @@ class Game {
 public:
     static const int SLOTS = 1024;
 
-    Entity* entities[SLOTS]; // null: free; otherwise owned
-    bool quit_requested;
-    Map* map;                // owned; null until init
+    Entity* entities[SLOTS] = {}; // null: free; otherwise owned
+    bool quit_requested = false;
+    Map* map = nullptr;           // owned; null until init
     Camera camera;
 
     Game();
