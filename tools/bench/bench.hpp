@@ -25,9 +25,9 @@ double percentile(std::vector<double> values, double p);
 // Runs the probe named by argv[1] ("probe-..."); its exit status.
 int run_probe(int argc, char** argv);
 
-// Allocations made through malloc, calloc and realloc by the code linked
-// into this program (the game, the framework, the bench); the shared
-// libraries' own allocations are not seen.
-uint64_t libc_allocations();
+// Heap allocations of the whole process so far (the game, SDL, SDL_mixer,
+// the drivers), counted by the preloaded alloc_count library; 0 without it.
+uint64_t allocations();
+bool counting_allocations(); // the counter is preloaded
 
 } // namespace bench
