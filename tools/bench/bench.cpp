@@ -578,11 +578,13 @@ int main(int argc, char** argv) {
             fmt(r.num("interval_max"), 2) + " | | median 16 ± 0.5 | " +
             verdict(g.ok, std::fabs(gm - 16.0) <= 0.5) + " |");
     }
+    // Against the bare loop: the same-picture program also holds its frames'
+    // display list, which the game does not.
     for (int d = 0; d < DRIVER_COUNT; d++) {
         double gm = (double)paced[d][PACED_GAME].maxrss_kb / 1024.0;
-        double rm = (double)paced[d][PACED_SAME].maxrss_kb / 1024.0;
-        add(std::string("| peak resident after paced run, MiB | ") + DRIVERS[d].name + " | " + fmt(gm, 1) +
-            " | " + fmt(rm, 1) + " | " + ratio(gm, rm) + " | | |");
+        double bm = (double)paced[d][PACED_BARE].maxrss_kb / 1024.0;
+        add(std::string("| peak resident after paced run, MiB (reference: the bare SDL loop) | ") +
+            DRIVERS[d].name + " | " + fmt(gm, 1) + " | " + fmt(bm, 1) + " | " + ratio(gm, bm) + " | | |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
         double m = menu[d].num("menu_percent");

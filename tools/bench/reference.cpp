@@ -380,8 +380,10 @@ int run_check(const char* path) {
 // Paced as the game paces: a deadline every 16 ms; a late frame counts the
 // next deadline from now. The frames cycle when the list runs out.
 int run_paced(bool same, const char* path, double seconds) {
+    // Ten seconds of frames at most, so that the list held in memory stays
+    // small beside what the game itself holds.
     List list;
-    if (same && !load_list(path, &list, 0)) return fail("cannot read the display list");
+    if (same && !load_list(path, &list, 625)) return fail("cannot read the display list");
     Sdl sdl;
     if (!sdl.open() || (same && !sdl.load(list.header))) return fail(SDL_GetError());
     const uint64_t run_ns = (uint64_t)(seconds * 1e9);
