@@ -7,20 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "clock.hpp"
 
 namespace bench {
-
-// CLOCK_MONOTONIC in nanoseconds: one clock for every process on the
-// machine, so a child's time stamps compare with its parent's.
-uint64_t now_ns();
-
-// User plus system time of every thread of this process, seconds.
-double cpu_seconds();
-
-// Nearest rank: the smallest value that a share p (0..1) of all values does
-// not exceed. 0 for an empty set.
-double percentile(std::vector<double> values, double p);
 
 // Runs the probe named by argv[1] ("probe-..."); its exit status.
 int run_probe(int argc, char** argv);

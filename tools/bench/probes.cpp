@@ -159,28 +159,6 @@ uint64_t allocations() { return bench_allocations ? bench_allocations() : 0; }
 
 bool counting_allocations() { return bench_allocations != nullptr; }
 
-uint64_t now_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
-}
-
-double cpu_seconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return (double)(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           (double)(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    size_t rank = (size_t)(p * (double)values.size() + 0.999999);
-    if (rank < 1) rank = 1;
-    if (rank > values.size()) rank = values.size();
-    return values[rank - 1];
-}
-
 } // namespace bench
 
 namespace {

@@ -31,6 +31,7 @@
 
 #include <sys/resource.h>
 
+#include "clock.hpp"
 #include "display_list.hpp"
 
 // The allocation counter preloaded by the bench (alloc_count.cpp); null
@@ -39,32 +40,14 @@ extern "C" unsigned long long bench_allocations(void) __attribute__((weak));
 
 namespace {
 
+using bench::cpu_seconds;
+using bench::now_ns;
+using bench::percentile;
+
 const int SIZE = 256;          // the game's virtual screen and window
 const uint64_t PERIOD_MS = 16; // the game's 1000 / 60, remainder dropped
 
-uint64_t now_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
-}
-
-double cpu_seconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return (double)(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           (double)(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
 unsigned long long allocations() { return bench_allocations ? bench_allocations() : 0; }
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    size_t rank = (size_t)(p * (double)v.size() + 0.999999);
-    if (rank < 1) rank = 1;
-    if (rank > v.size()) rank = v.size();
-    return v[rank - 1];
-}
 
 void emit(const char* key, double v) { std::printf("%s %.6f\n", key, v); }
 
