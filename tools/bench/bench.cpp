@@ -61,14 +61,17 @@ const Driver DRIVERS[] = {
 const int DRIVER_COUNT = 2;
 
 // A child killed by this alarm has hung (a binding window that never
-// closes, say); its figures are then missing from the table.
+// closes, say); its figures are then missing from the table. The long fall
+// gets longer: an hour of updates is a minute or more of work by itself.
 const unsigned CHILD_TIMEOUT_S = 120;
+const unsigned FALL_TIMEOUT_S = 900;
 
 struct Settings {
     long frames = 2000;        // measured game frames per run, and as many empty ones
     int rounds = 3;            // game and reference runs, taking turns
     long growth_frames = 400;
-    double paced_s = 10;
+    double paced_s = 8;
+    int paced_rounds = 3;      // game and same picture, taking turns
     double menu_s = 3;
     int start_runs = 10;
     std::vector<std::string> fall_minutes = {"1", "10", "60"};
@@ -97,7 +100,7 @@ struct Result {
 enum Program { GAME, REFERENCE };
 
 Result run_child(const std::vector<std::string>& args, const Driver& d, const std::string& cwd,
-                 Program program = GAME) {
+                 Program program = GAME, unsigned timeout_s = CHILD_TIMEOUT_S) {
     Result r;
     const std::string exe = program == GAME ? g_exe : g_bin + "/bench_reference";
     std::string line = std::string("== [") + d.name + "] in " + cwd + ": " + exe.substr(exe.rfind('/') + 1);
@@ -131,7 +134,7 @@ Result run_child(const std::vector<std::string>& args, const Driver& d, const st
             unsetenv("SDL_RENDER_DRIVER");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("LD_PRELOAD", (g_bin + "/libbench_alloc.so").c_str(), 1);
-        alarm(CHILD_TIMEOUT_S); // survives exec
+        alarm(timeout_s); // survives exec
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -354,6 +357,7 @@ int main(int argc, char** argv) {
             quick = true;
             s.frames = 400;
             s.rounds = 1;
+            s.paced_rounds = 1;
             s.growth_frames = 100;
             s.paced_s = 2;
             s.menu_s = 1;
@@ -444,17 +448,22 @@ int main(int argc, char** argv) {
         remove_grid(dir);
     }
 
-    // 3. Paced play: the game, the same picture, and the two floors.
+    // 3. Paced play: the game and the same picture taking turns, then the
+    // two floors.
     enum { PACED_GAME, PACED_SAME, PACED_FRAME, PACED_BARE, PACED_KINDS };
-    Result paced[DRIVER_COUNT][PACED_KINDS];
+    Rounds paced[DRIVER_COUNT][PACED_KINDS];
     for (int d = 0; d < DRIVER_COUNT; d++) {
         const std::string secs = fmt(s.paced_s, 3);
         note(std::string("paced, ") + DRIVERS[d].name);
-        paced[d][PACED_GAME] = run_child({"probe-paced", "game", secs}, DRIVERS[d], g_bin);
-        paced[d][PACED_SAME] = run_child({"paced", "same", lists[d], secs}, DRIVERS[d], g_bin, REFERENCE);
-        paced[d][PACED_FRAME] = run_child({"probe-paced", "frame", secs}, DRIVERS[d], g_bin);
-        paced[d][PACED_BARE] = run_child({"paced", "bare", lists[d], secs}, DRIVERS[d], g_bin, REFERENCE);
-        for (const Result& r : paced[d]) all_ok &= r.ok;
+        for (int round = 0; round < s.paced_rounds; round++) {
+            paced[d][PACED_GAME].runs.push_back(run_child({"probe-paced", "game", secs}, DRIVERS[d], g_bin));
+            paced[d][PACED_SAME].runs.push_back(
+                run_child({"paced", "same", lists[d], secs}, DRIVERS[d], g_bin, REFERENCE));
+        }
+        paced[d][PACED_FRAME].runs.push_back(run_child({"probe-paced", "frame", secs}, DRIVERS[d], g_bin));
+        paced[d][PACED_BARE].runs.push_back(
+            run_child({"paced", "bare", lists[d], secs}, DRIVERS[d], g_bin, REFERENCE));
+        for (const Rounds& r : paced[d]) all_ok &= r.ok();
     }
 
     // 4. The binding window.
@@ -486,7 +495,7 @@ int main(int argc, char** argv) {
             note("long fall");
             std::vector<std::string> args = {"probe-fall"};
             args.insert(args.end(), s.fall_minutes.begin(), s.fall_minutes.end());
-            fall = run_child(args, DRIVERS[0], dir);
+            fall = run_child(args, DRIVERS[0], dir, GAME, FALL_TIMEOUT_S);
             remove_grid(dir);
         }
         all_ok &= fall.ok;
@@ -535,7 +544,7 @@ int main(int argc, char** argv) {
     add("and the bare SDL loop (clear, present). GL here is Mesa's llvmpipe, a rasteriser on the CPU: its");
     add("offscreen present renders nothing by itself, so every GL frame ends with `glFinish`. Other work");
     add("on the machine shows in every figure: frame work is the median of " + std::to_string(s.rounds) +
-        " runs of each side, taken in turns.");
+        " runs of each side, paced CPU of " + std::to_string(s.paced_rounds) + ", taken in turns.");
     add("");
     add("## Summary");
     add("");
@@ -555,10 +564,10 @@ int main(int argc, char** argv) {
             ratio(frames[d].med("game_p99"), ref_frames[d].med("ref_p99")) + " | | |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        double gc = paced[d][PACED_GAME].num("cpu_percent"), rc = paced[d][PACED_SAME].num("cpu_percent");
+        double gc = paced[d][PACED_GAME].med("cpu_percent"), rc = paced[d][PACED_SAME].med("cpu_percent");
         add(std::string("| paced CPU, % of a core | ") + DRIVERS[d].name + " | " + fmt(gc, 2) + " | " +
             fmt(rc, 2) + " | " + ratio(gc, rc) + " | " + target(PACED_TARGET) + " | " +
-            verdict(paced[d][PACED_GAME].ok && paced[d][PACED_SAME].ok, gc <= PACED_TARGET * rc) + " |");
+            verdict(paced[d][PACED_GAME].ok() && paced[d][PACED_SAME].ok(), gc <= PACED_TARGET * rc) + " |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
         double gm = median(start[d][START_GAME].total), rm = median(start[d][START_SAME].total);
@@ -569,20 +578,20 @@ int main(int argc, char** argv) {
             fmt(gu, 1) + " | " + fmt(ru, 1) + " | " + ratio(gu, ru) + " | | |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        const Result& g = paced[d][PACED_GAME];
-        const Result& r = paced[d][PACED_SAME];
-        double gm = g.num("interval_med");
+        const Rounds& g = paced[d][PACED_GAME];
+        const Rounds& r = paced[d][PACED_SAME];
+        double gm = g.med("interval_med");
         add(std::string("| frame interval median / p99 / max, ms | ") + DRIVERS[d].name + " | " + fmt(gm, 2) +
-            " / " + fmt(g.num("interval_p99"), 2) + " / " + fmt(g.num("interval_max"), 2) + " | " +
-            fmt(r.num("interval_med"), 2) + " / " + fmt(r.num("interval_p99"), 2) + " / " +
-            fmt(r.num("interval_max"), 2) + " | | median 16 ± 0.5 | " +
-            verdict(g.ok, std::fabs(gm - 16.0) <= 0.5) + " |");
+            " / " + fmt(g.med("interval_p99"), 2) + " / " + fmt(g.med("interval_max"), 2) + " | " +
+            fmt(r.med("interval_med"), 2) + " / " + fmt(r.med("interval_p99"), 2) + " / " +
+            fmt(r.med("interval_max"), 2) + " | | median 16 ± 0.5 | " +
+            verdict(g.ok(), std::fabs(gm - 16.0) <= 0.5) + " |");
     }
     // Against the bare loop: the same-picture program also holds its frames'
     // display list, which the game does not.
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        double gm = (double)paced[d][PACED_GAME].maxrss_kb / 1024.0;
-        double bm = (double)paced[d][PACED_BARE].maxrss_kb / 1024.0;
+        double gm = (double)paced[d][PACED_GAME].runs[0].maxrss_kb / 1024.0;
+        double bm = (double)paced[d][PACED_BARE].runs[0].maxrss_kb / 1024.0;
         add(std::string("| peak resident after paced run, MiB (reference: the bare SDL loop) | ") +
             DRIVERS[d].name + " | " + fmt(gm, 1) + " | " + fmt(bm, 1) + " | " + ratio(gm, bm) + " | | |");
     }
@@ -630,10 +639,10 @@ int main(int argc, char** argv) {
         add(std::string("| ") + dn + " | frame work | " + fmt(frames[d].med("game_med"), 1) + " | " +
             fmt(ref_frames[d].med("ref_med"), 1) + " | " + fmt(frames[d].med("bare_med"), 1) + " | " +
             fmt(ref_frames[d].med("loop_med"), 1) + " |");
-        add(std::string("| ") + dn + " | paced CPU | " + fmt(paced[d][PACED_GAME].num("cpu_percent"), 2) + " | " +
-            fmt(paced[d][PACED_SAME].num("cpu_percent"), 2) + " | " +
-            fmt(paced[d][PACED_FRAME].num("cpu_percent"), 2) + " | " +
-            fmt(paced[d][PACED_BARE].num("cpu_percent"), 2) + " |");
+        add(std::string("| ") + dn + " | paced CPU | " + fmt(paced[d][PACED_GAME].med("cpu_percent"), 2) + " | " +
+            fmt(paced[d][PACED_SAME].med("cpu_percent"), 2) + " | " +
+            fmt(paced[d][PACED_FRAME].med("cpu_percent"), 2) + " | " +
+            fmt(paced[d][PACED_BARE].med("cpu_percent"), 2) + " |");
         add(std::string("| ") + dn + " | allocations per frame | " + fmt(frames[d].med("allocs_per_frame"), 2) +
             " | " + fmt(ref_frames[d].med("ref_allocs_per_frame"), 2) + " | " +
             fmt(frames[d].med("bare_allocs_per_frame"), 2) + " | " +

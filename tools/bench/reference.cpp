@@ -243,20 +243,21 @@ struct Sdl {
     }
 
     // The target covers the whole window at scale 1, so the window needs no
-    // clearing of its own.
-    void present() {
+    // clearing of its own. Start-up does not wait for the driver, as the
+    // game's start-up probe does not.
+    void present(bool wait = true) {
         SDL_SetRenderTarget(renderer, nullptr);
         SDL_RenderCopy(renderer, target, nullptr, nullptr);
         SDL_RenderPresent(renderer);
-        if (finish) finish();
+        if (finish && wait) finish();
     }
 
     // The bare loop: the least a frame can be.
-    void bare_frame() {
+    void bare_frame(bool wait = true) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         SDL_RenderPresent(renderer);
-        if (finish) finish();
+        if (finish && wait) finish();
     }
 
     uint64_t target_hash() {
@@ -431,9 +432,9 @@ int run_start(bool same, const char* path) {
                 wait_ms = deadline - now;
                 SDL_Delay((uint32_t)wait_ms);
             }
-            sdl.present();
+            sdl.present(false);
         } else {
-            sdl.bare_frame();
+            sdl.bare_frame(false);
         }
         t_frame = now_ns();
     }
