@@ -17,6 +17,9 @@ typedef struct PLIM_Image {
     int32_t width;
     int32_t height;
     char* path;           // as the caller passed it (malloc'd); recognises a repeated load
+    uint32_t grid_tile;   // tile size the two counts below were taken for; 0: none yet
+    uint32_t columns;     // whole tiles across and down at grid_tile, kept because the map
+    uint32_t rows;        // asks for hundreds of tiles of the same sheet every frame
 } PLIM_Image;
 
 typedef struct PLIM_Color {
