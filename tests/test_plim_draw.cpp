@@ -148,6 +148,22 @@ TEST_F(PlimDraw, TileComesFromItsRowByRowSlot) {
     }
 }
 
+// The tile counts of a sheet are kept between draws; a slot that gets a
+// smaller sheet after a restart must count its own tiles.
+TEST_F(PlimDraw, RefilledSlotCountsItsOwnTiles) {
+    int sheet = image("sheet", 64, 32, sheet_color);
+    ASSERT_EQ(PLIM_DrawTile(sheet, 7, 0, 0, 0.0, 0), 0);
+    PLIM_DrawEnd();
+    PLIM_Quit();
+    SetUp();
+    int small = image("small", 32, 16, sheet_color);
+    ASSERT_EQ(small, sheet) << "the same slot, refilled";
+    LogCapture log;
+    EXPECT_EQ(PLIM_DrawTile(small, 2, 0, 0, 0.0, 0), -1);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"tile exceeds boundaries"}) << log.joined();
+    EXPECT_EQ(PLIM_DrawTile(small, 1, 0, 0, 0.0, 0), 0);
+}
+
 TEST_F(PlimDraw, MissingImageIsRefusedByEveryImageCall) {
     image("one", 4, 4, marked);  // slot 0; slot 1 stays empty
     struct Case { int id; std::string message; };

@@ -150,6 +150,38 @@ TEST_F(PlimFrame, PictureLandsOnItsRectangleInTheWindow) {
         EXPECT_EQ(pixel(p.x, p.y), p.want) << "at " << p.x << ", " << p.y;
 }
 
+// The window is cleared only where bars show; whatever the last frame left
+// there must not survive, while a window the picture covers needs no clear.
+TEST_F(PlimFrame, BarsAreBlackWhateverTheWindowHeldBefore) {
+    start();
+    struct Case { int w, h, bar_x, bar_y, pic_x, pic_y; } cases[] = {
+        {800, 600, 143, 300, 144, 300},  // bars left and right
+        {801, 600, 800, 300, 144, 300},  // the odd column on the right
+        {512, 600, 256, 43, 256, 44},    // bars above and below
+        {255, 600, 10, 10, -1, -1},      // no picture at all
+        {512, 512, -1, -1, 0, 0},        // covered: no bars
+        {256, 256, -1, -1, 255, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        SDL_SetWindowSize(plim.window, c.w, c.h);
+        // Leave white in the window, as an earlier frame might have.
+        ASSERT_EQ(SDL_SetRenderTarget(plim.renderer, nullptr), 0);
+        SDL_SetRenderDrawColor(plim.renderer, 255, 255, 255, 255);
+        SDL_RenderClear(plim.renderer);
+        ASSERT_EQ(PLIM_DrawBegin(), 0);
+        ASSERT_EQ(PLIM_DrawSetColor(0.0f, 0.0f, 1.0f), 0);
+        ASSERT_EQ(PLIM_DrawClear(), 0);
+        ASSERT_EQ(PLIM_DrawEnd(), 0);
+        if (c.bar_x >= 0) {
+            EXPECT_EQ(pixel(c.bar_x, c.bar_y), 0x000000u) << "bar";
+        }
+        if (c.pic_x >= 0) {
+            EXPECT_EQ(pixel(c.pic_x, c.pic_y), 0x0000FFu) << "picture";
+        }
+    }
+}
+
 TEST_F(PlimFrame, ScreenTransformUndoesTheLayout) {
     start();
     frame_at(800, 600);  // scale 2, offsets (144, 44)

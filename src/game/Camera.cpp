@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-Camera::Camera() : pos() {}
+Camera::Camera() {}
 
 int Camera::X() const { return 0; }
 

@@ -6,6 +6,7 @@
 #include "Camera.hpp"
 #include "Game.hpp"
 #include "Map.hpp"
+#include "config.hpp"
 #include "plim.h"
 
 uint32_t Entity::next_id = 0;
@@ -14,8 +15,6 @@ uint32_t Entity::next_id = 0;
 // below which the entity comes to rest instead of jittering.
 static const double BOUNCE = 0.6;
 static const double REST = 0.25;
-
-static const int BOUNCE_SOUND = 2; // third sound the game loads
 
 // int(v), truncating toward zero, but saturated to [lo, hi] and 0 for NaN,
 // so that no position, however far it has fallen, converts out of range.
@@ -34,7 +33,7 @@ static int to_int(long long v) {
     return static_cast<int>(v);
 }
 
-Entity::Entity() : id(next_id++), pos(), vel(), remainder(), size(16.0, 16.0), image(-1) {}
+Entity::Entity() {}
 
 Entity::~Entity() {}
 
@@ -107,7 +106,7 @@ void Entity::move(Game& game) {
                 remainder[axis] = 0.0;
                 vel[axis] = BOUNCE * -vel[axis];
                 if (std::abs(vel[axis]) < REST) vel[axis] = 0.0;
-                PLIM_PlaySound(BOUNCE_SOUND);
+                PLIM_PlaySound(CFG_SOUND_BOUNCE);
                 break;
             }
             whole -= step;

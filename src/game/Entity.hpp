@@ -18,12 +18,12 @@ class Entity : public NewDelete {
 public:
     static uint32_t next_id; // ids 0, 1, 2, ... in order of construction
 
-    uint32_t id;
-    Vec2 pos;       // centre of the box and the sprite
-    Vec2 vel;       // pixels per update
-    Vec2 remainder; // sub-pixel motion not yet applied, |.| < 1 per axis
-    Vec2 size;      // box and sprite size; (16, 16) at construction
-    int32_t image;  // framework image id; -1 until the first update sets it
+    uint32_t id = next_id++;
+    Vec2 pos;                 // centre of the box and the sprite
+    Vec2 vel;                 // pixels per update
+    Vec2 remainder;           // sub-pixel motion not yet applied, |.| < 1 per axis
+    Vec2 size{16.0, 16.0};    // box and sprite size, one tile until init says otherwise
+    int32_t image = -1;       // framework image id; -1, never drawn, until the first update
 
     Entity();
     virtual ~Entity();

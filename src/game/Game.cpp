@@ -12,9 +12,7 @@
 #include "input.hpp"
 #include "plim.h"
 
-Game::Game()
-    : entities(), quit_requested(false), map(nullptr), camera(), map_path("res/map.tmj"), config(cfg),
-      shots(0), top_row(INT_MIN) {}
+Game::Game() {}
 
 Game::~Game() {
     if (map) {
@@ -37,10 +35,9 @@ int Game::init() {
     }
     map->create_entities(*this);
     if (PLIM_Init(config) != 0) return 1;
-    // Load order gives the ids the entities play: 0 shot, 1 charge, 2 bounce.
-    static const char* const sounds[] = {"res/shot.wav", "res/charge.wav", "res/bounce.wav"};
-    for (const char* path : sounds)
-        if (PLIM_SoundLoad(path, 1.0f) < 0) return 1;
+    // Load order gives the ids the entities play (config.hpp).
+    for (const CfgSound& sound : CFG_SOUNDS)
+        if (PLIM_SoundLoad(sound.path, 1.0f) < 0) return 1;
     return 0;
 }
 

@@ -9,10 +9,12 @@
 // bool (update: true when the loop must stop).
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
 #include "Camera.hpp"
+#include "config.hpp"
 #include "plim.h"
 
 class Entity;
@@ -22,15 +24,15 @@ class Game {
 public:
     static const int SLOTS = 1024;
 
-    Entity* entities[SLOTS]; // null: free; otherwise owned
-    bool quit_requested;
-    Map* map;                // owned; null until init
+    Entity* entities[SLOTS] = {}; // null: free; otherwise owned
+    bool quit_requested = false;
+    Map* map = nullptr;           // owned; null until init
     Camera camera;
 
-    const char* map_path;    // the level init loads and a restart loads again
-    PLIM_Config config;      // what init starts the framework with
-    uint32_t shots;          // launches this run, over every restart
-    int top_row;             // highest row a player reached, 1 the bottom one; INT_MIN: none
+    const char* map_path = "res/map.tmj"; // the level init loads and a restart loads again
+    PLIM_Config config = cfg;             // what init starts the framework with
+    uint32_t shots = 0;                   // launches this run, over every restart
+    int top_row = INT_MIN;                // highest row a player reached, 1 the bottom one; INT_MIN: none
 
     Game();
     ~Game();                 // map, entities in slot order, then PLIM_Quit (also after a

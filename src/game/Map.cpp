@@ -443,7 +443,9 @@ void Map::create_entities(Game& game) const {
                 continue;
             }
             player->pos.x = static_cast<double>(CFG_TSIZE * static_cast<int>(x) + CFG_TSIZE / 2);
-            // Feet one pixel above the floor of the spawn cell.
+            // pos is the centre of the 8-pixel box, so its feet start 5 pixels
+            // above the bottom of the spawn cell: the player drops onto the
+            // floor beneath it at the start.
             player->pos.y = static_cast<double>(
                 static_cast<int>(CFG_TSIZE * (static_cast<double>(y) + 1.0) - player->size.y - 1.0));
             game.camera.pos = player->pos;

@@ -15,11 +15,11 @@ class Game;
 
 class Map : public NewDelete {
 public:
-    int32_t* data;    // width * height cells, row by row; calloc'd, or null
-    int32_t outside;  // stands for every cell outside the grid
-    uint32_t width;   // columns
-    uint32_t height;  // rows
-    bool error;       // the load failed (logged once); never cleared
+    int32_t* data = nullptr; // width * height cells, row by row; calloc'd, or null
+    int32_t outside = 0;     // stands for every cell outside the grid
+    uint32_t width = 0;      // columns
+    uint32_t height = 0;     // rows
+    bool error = false;      // the load failed (logged once); never cleared
 
     // Sets error on any failure, logged once; a grid outside 1 .. 16 Mi cells
     // is refused. Text beyond the grid is ignored; missing cells stay 0.

@@ -5,17 +5,9 @@
 #include "Camera.hpp"
 #include "Game.hpp"
 #include "Trail.hpp"
+#include "config.hpp"
 #include "input.hpp"
 #include "plim.h"
-
-// Sound ids in the order the game loads them.
-static const int SHOT_SOUND = 0;
-static const int CHARGE_SOUND = 1;
-
-// Positions in the button tracker.
-static const uint32_t KEY_LEFT = 0;
-static const uint32_t KEY_RIGHT = 1;
-static const uint32_t KEY_ACTION = 4;
 
 static const double AIM_LIMIT = 1.4;     // radians either side of straight up
 static const double AIM_RATE = 0.0625;   // radians per update at no charge
@@ -44,11 +36,11 @@ void Player::update(Game& game) {
     const bool on_ground = collide(game, 1, 0, 1);
 
     // Charging slows the turn, and a full charge locks the aim.
-    if (input_down(KEY_LEFT)) {
+    if (input_down(PLIM_BUTTON_LEFT)) {
         aim -= AIM_RATE * (1.0 - charge);
         if (aim < -AIM_LIMIT) aim = -AIM_LIMIT;
     }
-    if (input_down(KEY_RIGHT)) {
+    if (input_down(PLIM_BUTTON_RIGHT)) {
         aim += AIM_RATE * (1.0 - charge);
         if (aim > AIM_LIMIT) aim = AIM_LIMIT;
     }
@@ -68,20 +60,20 @@ void Player::update(Game& game) {
     case Ready:
         charge -= CHARGE_DECAY;
         if (charge < 0.0) charge = 0.0;
-        if (input_pressed(KEY_ACTION)) {
+        if (input_pressed(PLIM_BUTTON_A)) {
             state = Charging;
             charge = 0.0;
-            PLIM_PlaySound(CHARGE_SOUND);
+            PLIM_PlaySound(CFG_SOUND_CHARGE);
         }
         break;
     case Charging:
         charge += CHARGE_RATE;
         // The hundredth step of 0.01 lands a hair above 1.0.
-        if (input_pressed(KEY_ACTION) || charge >= 1.0) {
+        if (input_pressed(PLIM_BUTTON_A) || charge >= 1.0) {
             if (charge > 1.0) charge = 1.0;
             state = Flying;
             vel = (Vec2::fromAngle(aim) * LAUNCH_SPEED) * charge;
-            PLIM_PlaySound(SHOT_SOUND);
+            PLIM_PlaySound(CFG_SOUND_SHOT);
             game.shots++;
         }
         break;

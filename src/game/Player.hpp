@@ -8,10 +8,10 @@ class Player : public Entity {
 public:
     enum State { Flying = 0, Ready = 1, Charging = 2 };
 
-    double angle;  // sprite rotation, turns
-    double aim;    // radians, 0 up, clockwise positive, within [-1.4, 1.4]
-    double charge; // 0.0 .. 1.0
-    int state;     // State
+    double angle = 0.0;  // sprite rotation, turns
+    double aim = 0.0;    // radians, 0 up, clockwise positive, within [-1.4, 1.4]
+    double charge = 0.0; // 0.0 .. 1.0
+    int state = Flying;  // State
 
     int init() override;
     void update(Game& game) override;

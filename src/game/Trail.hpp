@@ -6,8 +6,8 @@
 
 class Trail : public Entity {
 public:
-    double angle; // turns
-    double life;  // 1.0 at init, -0.1 per update; sets the tint
+    double angle = 0.0; // turns
+    double life = 1.0;  // 1.0 at init, -0.1 per update; sets the tint
 
     int init() override;
     void update(Game& game) override;

@@ -3,32 +3,40 @@
 // up (-y) and growing clockwise on screen.
 #pragma once
 
+#include <type_traits>
+
 class Vec2 {
 public:
-    double x;
-    double y;
+    double x = 0.0;
+    double y = 0.0;
 
-    Vec2();                        // (0, 0)
-    Vec2(double x, double y);
-    Vec2(const Vec2& o);
+    Vec2() = default;
+    Vec2(double x, double y) : x(x), y(y) {}
+    Vec2(const Vec2&) = default;
+    Vec2& operator=(const Vec2&) = default;
 
     static Vec2 fromAngle(double a); // (sin a, -cos a)
 
-    Vec2& operator=(const Vec2& o);
-    Vec2 operator+(const Vec2& o) const;
-    Vec2 operator-(const Vec2& o) const;
-    Vec2 operator*(double s) const;
-    Vec2 operator/(double s) const;  // IEEE: / 0.0 gives infinities or NaN
-    Vec2& operator+=(const Vec2& o);
-    Vec2& operator-=(const Vec2& o);
-    Vec2& operator*=(double s);
-    Vec2& operator/=(double s);
-    double& operator[](unsigned i);       // x for 0, y for every other index
-    double operator[](unsigned i) const;  // x for 0, y for every other index
+    Vec2 operator+(const Vec2& o) const { return Vec2(x + o.x, y + o.y); }
+    Vec2 operator-(const Vec2& o) const { return Vec2(x - o.x, y - o.y); }
+    Vec2 operator*(double s) const { return Vec2(x * s, y * s); }
+    Vec2 operator/(double s) const { return Vec2(x / s, y / s); } // IEEE: / 0.0 gives inf or NaN
 
-    void swap();          // exchanges x and y
+    // Each component reads only its own operand component, so v += v is safe.
+    Vec2& operator+=(const Vec2& o) { x += o.x; y += o.y; return *this; }
+    Vec2& operator-=(const Vec2& o) { x -= o.x; y -= o.y; return *this; }
+    Vec2& operator*=(double s) { x *= s; y *= s; return *this; }
+    Vec2& operator/=(double s) { x /= s; y /= s; return *this; }
+
+    double& operator[](unsigned i) { return i == 0 ? x : y; }      // y for every index but 0
+    double operator[](unsigned i) const { return i == 0 ? x : y; } // y for every index but 0
+
+    void swap() { const double t = x; x = y; y = t; }
     void print() const;   // SDL_Log "%f %f\n"
 };
+
+// Copied and passed around by value everywhere: keep it a plain pair.
+static_assert(std::is_trivially_copyable<Vec2>::value, "Vec2 copies as two doubles");
 
 namespace util {
 // 1.0, -1.0, or +0.0 for both zeros and NaN.

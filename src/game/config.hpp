@@ -24,3 +24,28 @@ static const PLIM_Config cfg = {
 
 // Starts the level again from its spawn, unless a binding has taken it.
 static const SDL_Scancode CFG_RESTART_KEY = SDL_SCANCODE_R;
+
+// The sounds, in the order Game::init loads them. The framework numbers
+// sounds from 0 in load order into its empty table, so each row's id is also
+// its index; the entities play them by these ids.
+static const int CFG_SOUND_SHOT = 0;   // the launch
+static const int CFG_SOUND_CHARGE = 1; // charging starts
+static const int CFG_SOUND_BOUNCE = 2; // a blocked step
+
+struct CfgSound {
+    int id;
+    const char* path; // relative to the executable's directory
+};
+
+static constexpr CfgSound CFG_SOUNDS[] = {
+    {CFG_SOUND_SHOT, "res/shot.wav"},
+    {CFG_SOUND_CHARGE, "res/charge.wav"},
+    {CFG_SOUND_BOUNCE, "res/bounce.wav"},
+};
+
+static constexpr bool cfg_sounds_in_load_order() {
+    for (int i = 0; i < static_cast<int>(sizeof CFG_SOUNDS / sizeof CFG_SOUNDS[0]); i++)
+        if (CFG_SOUNDS[i].id != i) return false;
+    return true;
+}
+static_assert(cfg_sounds_in_load_order(), "a sound's id is its place in the load order");

@@ -157,8 +157,13 @@ int PLIM_DrawTile(int id, int tile, int x, int y, double angle, int flip) {
     }
     // Only whole tiles count: a partial last column or row is never drawn.
     uint32_t ts = plim.config.tile_size;
-    uint32_t columns = (uint32_t)img->width / ts;
-    uint32_t rows = (uint32_t)img->height / ts;
+    if (img->grid_tile != ts) {
+        img->columns = (uint32_t)img->width / ts;
+        img->rows = (uint32_t)img->height / ts;
+        img->grid_tile = ts;
+    }
+    uint32_t columns = img->columns;
+    uint32_t rows = img->rows;
     if ((uint64_t)(uint32_t)tile >= (uint64_t)columns * rows) {
         SDL_Log("tile exceeds boundaries");
         return -1;

@@ -17,6 +17,20 @@ int PLIM_DrawBegin(void) {
     return 0;
 }
 
+// Whether a window of w x h pixels shows bars beside the picture: only then
+// does it need clearing, since the picture's copy replaces every pixel it
+// covers. A window that is a whole multiple of the display, as the game's
+// starts out, has none, and a full clear is a good part of a software frame.
+static bool has_bars(int w, int h) {
+    int dw = plim_trunc(plim.config.display_width * plim.config.ratio);
+    if (dw < 1) dw = 1;
+    int64_t dh = plim.config.display_height;
+    if (dh < 1 || w < dw || h < dh) return true;
+    int64_t kx = w / dw, ky = h / dh;
+    int64_t k = kx < ky ? kx : ky;
+    return k * dw != w || k * dh != h;
+}
+
 int PLIM_DrawEnd(void) {
     if (SDL_SetRenderTarget(plim.renderer, NULL) != 0) {
         SDL_Log("%s", SDL_GetError());
@@ -25,7 +39,10 @@ int PLIM_DrawEnd(void) {
     // The bars around the picture; this also leaves plim.color black, so the
     // next frame tints its images black until it sets a colour.
     PLIM_DrawSetColor(0.0f, 0.0f, 0.0f);
-    if (PLIM_DrawClear() != 0) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(plim.window, &w, &h);
+    const bool cleared = has_bars(w, h);
+    if (cleared && PLIM_DrawClear() != 0) {
         SDL_Log("PLIM_DrawClear failed");
         return -1;
     }
@@ -41,8 +58,9 @@ int PLIM_DrawEnd(void) {
         }
     }
 
-    int w = 0, h = 0;
     SDL_GetWindowSize(plim.window, &w, &h);
+    // Resized into one with bars while the frame waited: clear it now.
+    if (!cleared && has_bars(w, h)) PLIM_DrawClear();
     int dw = plim_trunc(plim.config.display_width * plim.config.ratio);
     // A stretch factor that squeezes the display below one pixel would make
     // dw a zero divisor; such a display is laid out one pixel wide.

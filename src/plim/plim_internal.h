@@ -11,14 +11,14 @@
 
 #include <SDL_mixer.h>
 
-#define PLIM_IMAGE_SLOTS 32
-#define PLIM_SOUND_SLOTS 64
-
 typedef struct PLIM_Image {
     SDL_Texture* texture; // NULL: the slot is free
     int32_t width;
     int32_t height;
     char* path;           // as the caller passed it (malloc'd); recognises a repeated load
+    uint32_t grid_tile;   // tile size the two counts below were taken for; 0: none yet
+    uint32_t columns;     // whole tiles across and down at grid_tile, kept because the map
+    uint32_t rows;        // asks for hundreds of tiles of the same sheet every frame
 } PLIM_Image;
 
 typedef struct PLIM_Color {

@@ -54,6 +54,7 @@ int PLIM_ImageLoad(const char* path) {
     // the slot stays taken until PLIM_Quit and is never handed out again.
     PLIM_Image* slot = &plim.images[i];
     slot->texture = texture;
+    slot->grid_tile = 0; // a new sheet: its tile counts are taken afresh
     if (SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND) < 0) {
         SDL_Log("%s", SDL_GetError());
         return -1;

@@ -1,19 +1,25 @@
-// bench: measures what the game costs against the least a program on the
-// same window, renderer and audio device could cost, and writes the table.
+// bench: measures what the game costs against the same picture drawn by a
+// bare SDL program, and against the floors (the framework's empty frame, the
+// bare SDL loop), and writes the table.
 //
 //   bench [--out FILE] [--quick]
 //
-// Every figure comes from a child process (this program again, with a
-// "probe-..." mode, see probes.cpp), since the framework starts once per
-// process and each renderer needs its own start: the software renderer on
-// the dummy video driver and GL on the offscreen driver (Mesa through EGL).
-// The shipped level is the res/map.tmj next to this executable; the larger
-// grids are generated in a scratch directory. Children's diagnostics go to
-// bench.log beside the executable.
+// Every figure comes from a child process, since the framework starts once
+// per process and each renderer needs its own start: the software renderer
+// on the dummy video driver and GL on the offscreen driver (Mesa through
+// EGL). The game's side is this program again in a "probe-..." mode (see
+// probes.cpp); the reference is bench_reference beside it (reference.cpp),
+// which plays back the game's frames from a display list the game side
+// recorded. Every child runs with the allocation counter preloaded
+// (alloc_count.cpp). The shipped level is the res/map.tmj next to this
+// executable; the other grids, and the display lists, are made in a scratch
+// directory that is removed again. Children's diagnostics go to bench.log
+// beside the executable.
 //
 // The table goes to stdout as Markdown, and to FILE too when given.
 // --quick shortens every run, for trying the tool out; its figures are rough.
-// Exit status: 0 when every figure was measured, 1 otherwise.
+// Exit status: 0 when every figure was measured and every picture matched,
+// 1 otherwise.
 #include "bench.hpp"
 
 #include <SDL.h>
@@ -55,16 +61,20 @@ const Driver DRIVERS[] = {
 const int DRIVER_COUNT = 2;
 
 // A child killed by this alarm has hung (a binding window that never
-// closes, say); its figures are then missing from the table.
+// closes, say); its figures are then missing from the table. The long fall
+// gets longer: an hour of updates is a minute or more of work by itself.
 const unsigned CHILD_TIMEOUT_S = 120;
+const unsigned FALL_TIMEOUT_S = 900;
 
 struct Settings {
-    double frame_budget_ms = 4000; // measured game + bare frames per run
-    long max_frames = 2000;        // of each kind
-    double growth_budget_ms = 2500;
-    double paced_s = 10;
+    long frames = 2000;        // measured game frames per run, and as many empty ones
+    int rounds = 3;            // game and reference runs, taking turns
+    long growth_frames = 400;
+    double paced_s = 8;
+    int paced_rounds = 3;      // game and same picture, taking turns
     double menu_s = 3;
     int start_runs = 10;
+    std::vector<std::string> fall_minutes = {"1", "10", "60"};
 };
 
 std::string g_exe, g_bin;
@@ -86,14 +96,19 @@ struct Result {
     }
 };
 
-Result run_child(const std::vector<std::string>& args, const Driver& d, const std::string& cwd) {
+// The game's side is this program; the reference is bench_reference.
+enum Program { GAME, REFERENCE };
+
+Result run_child(const std::vector<std::string>& args, const Driver& d, const std::string& cwd,
+                 Program program = GAME, unsigned timeout_s = CHILD_TIMEOUT_S) {
     Result r;
-    std::string line = std::string("== [") + d.name + "] in " + cwd + ":";
+    const std::string exe = program == GAME ? g_exe : g_bin + "/bench_reference";
+    std::string line = std::string("== [") + d.name + "] in " + cwd + ": " + exe.substr(exe.rfind('/') + 1);
     for (const std::string& a : args) line += " " + a;
     dprintf(g_log, "%s\n", line.c_str());
 
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(g_exe.c_str()));
+    argv.push_back(const_cast<char*>(exe.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
@@ -118,7 +133,8 @@ Result run_child(const std::vector<std::string>& args, const Driver& d, const st
         else
             unsetenv("SDL_RENDER_DRIVER");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        alarm(CHILD_TIMEOUT_S); // survives exec
+        setenv("LD_PRELOAD", (g_bin + "/libbench_alloc.so").c_str(), 1);
+        alarm(timeout_s); // survives exec
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -171,12 +187,15 @@ const int WAVE_REACH = 1024;
 // A grid in the pattern of the shipped level, any size: walls down both
 // sides, shelves every 16 rows, one decoration in eleven cells, the spawn at
 // row 62 over a full floor, so the camera sees the flight as it does there.
-bool write_grid(const std::string& dir, int w, int h) {
+// With open_bottom there is no floor and no shelf below the spawn: the
+// player falls out of the map for good.
+bool write_grid(const std::string& dir, int w, int h, bool open_bottom = false) {
     std::vector<int32_t> cells((size_t)w * h, 0);
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             int32_t& c = cells[(size_t)y * w + x];
-            if (x == 0 || x == w - 1 || y == 63 || (y % 16 == 15 && x % 8 != 3))
+            const bool floor = y == 63 || (y % 16 == 15 && x % 8 != 3);
+            if (x == 0 || x == w - 1 || (floor && !(open_bottom && y > 62)))
                 c = x + y < WAVE_REACH ? 1 : 11;
             else if ((x * 7 + y * 13) % 11 == 0)
                 c = (x + y) % 2 ? 11 : 21;
@@ -270,7 +289,58 @@ const int GRID_COUNT = 3;
 struct StartRuns {
     std::vector<double> total, to_main, to_ready, to_frame, wait, unwaited, rss_mib;
     int failed = 0;
+
+    void add(const Result& r) {
+        double t_main = r.num("t_main"), t_ready = r.num("t_ready"), t_frame = r.num("t_frame");
+        if (!r.ok || std::isnan(t_frame)) {
+            failed++;
+            return;
+        }
+        double spawn = (double)r.t_spawn;
+        total.push_back((t_frame - spawn) / 1e6);
+        to_main.push_back((t_main - spawn) / 1e6);
+        to_ready.push_back((t_ready - t_main) / 1e6);
+        to_frame.push_back((t_frame - t_ready) / 1e6);
+        double w = r.num("wait_ms");
+        if (std::isnan(w)) w = 0.0;
+        wait.push_back(w);
+        unwaited.push_back(total.back() - w);
+        rss_mib.push_back((double)r.maxrss_kb / 1024.0);
+    }
 };
+
+// Medians of one key over several runs.
+struct Rounds {
+    std::vector<Result> runs;
+    bool ok() const {
+        for (const Result& r : runs)
+            if (!r.ok) return false;
+        return !runs.empty();
+    }
+    double med(const char* key) const {
+        std::vector<double> v;
+        for (const Result& r : runs)
+            if (r.ok && !std::isnan(r.num(key))) v.push_back(r.num(key));
+        return v.empty() ? NAN : median(v);
+    }
+    std::string text(const char* key) const { return runs.empty() ? "?" : runs[0].text(key); }
+};
+
+// How many check frames two runs hashed, and how many of those differ.
+struct Match {
+    int compared = 0, differing = 0;
+};
+
+Match compare_hashes(const Result& a, const Result& b) {
+    Match m;
+    for (const auto& kv : a.kv) {
+        if (kv.first.compare(0, 5, "hash_") != 0) continue;
+        m.compared++;
+        auto it = b.kv.find(kv.first);
+        m.differing += it == b.kv.end() || it->second != kv.second;
+    }
+    return m;
+}
 
 } // namespace
 
@@ -278,17 +348,21 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strncmp(argv[1], "probe-", 6) == 0) return bench::run_probe(argc, argv);
 
     Settings s;
+    bool quick = false;
     const char* out_path = nullptr;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             out_path = argv[++i];
         } else if (std::strcmp(argv[i], "--quick") == 0) {
-            s.frame_budget_ms = 600;
-            s.max_frames = 500;
-            s.growth_budget_ms = 600;
+            quick = true;
+            s.frames = 400;
+            s.rounds = 1;
+            s.paced_rounds = 1;
+            s.growth_frames = 100;
             s.paced_s = 2;
             s.menu_s = 1;
             s.start_runs = 3;
+            s.fall_minutes = {"1", "10"};
         } else {
             std::fprintf(stderr, "usage: %s [--out FILE] [--quick]\n", argv[0]);
             return 2;
@@ -304,9 +378,11 @@ int main(int argc, char** argv) {
     exe[n] = 0;
     g_exe = exe;
     g_bin = g_exe.substr(0, g_exe.rfind('/'));
-    if (access((g_bin + "/res/map.tmj").c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "bench: no %s/res/map.tmj (build the resources target)\n", g_bin.c_str());
-        return 1;
+    for (const char* need : {"/res/map.tmj", "/bench_reference", "/libbench_alloc.so"}) {
+        if (access((g_bin + need).c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "bench: no %s%s (build the bench target)\n", g_bin.c_str(), need);
+            return 1;
+        }
     }
     g_log = open((g_bin + "/bench.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (g_log < 0) {
@@ -320,18 +396,40 @@ int main(int argc, char** argv) {
     }
     const std::string load_start = load_line();
     bool all_ok = true;
-    auto note = [](const char* what) { std::fprintf(stderr, "bench: %s\n", what); };
-    auto arg = [](double v) { return fmt(v, 3); };
+    auto note = [](const std::string& what) { std::fprintf(stderr, "bench: %s\n", what.c_str()); };
+    const std::string frames_arg = std::to_string(s.frames);
 
-    // 1. Frame work on the shipped level, and 7. the same on larger grids.
-    Result frames[DRIVER_COUNT];
-    Result growth[GRID_COUNT][DRIVER_COUNT];
+    // 1. The game's frames as a display list, and the reference's pictures
+    // of them; then frame work, game and reference taking turns.
+    Result record[DRIVER_COUNT], check[DRIVER_COUNT];
+    Match match[DRIVER_COUNT];
+    Rounds frames[DRIVER_COUNT], ref_frames[DRIVER_COUNT];
+    bool same_frames[DRIVER_COUNT] = {};
+    std::string lists[DRIVER_COUNT];
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        note((std::string("frame work, ") + DRIVERS[d].name).c_str());
-        frames[d] = run_child({"probe-frames", arg(s.frame_budget_ms), std::to_string(s.max_frames)},
-                              DRIVERS[d], g_bin);
-        all_ok &= frames[d].ok;
+        const char* dn = DRIVERS[d].name;
+        lists[d] = std::string(scratch) + "/frames-" + dn + ".dl";
+        note(std::string("recording the game's frames, ") + dn);
+        record[d] = run_child({"probe-frames", frames_arg, lists[d]}, DRIVERS[d], g_bin);
+        check[d] = run_child({"check", lists[d]}, DRIVERS[d], g_bin, REFERENCE);
+        match[d] = compare_hashes(record[d], check[d]);
+        all_ok &= record[d].ok && check[d].ok && match[d].compared > 0 && match[d].differing == 0;
+        for (int round = 0; round < s.rounds; round++) {
+            note(std::string("frame work, ") + dn + ", round " + std::to_string(round + 1));
+            frames[d].runs.push_back(run_child({"probe-frames", frames_arg}, DRIVERS[d], g_bin));
+            ref_frames[d].runs.push_back(run_child({"frames", lists[d], "10"}, DRIVERS[d], g_bin, REFERENCE));
+        }
+        all_ok &= frames[d].ok() && ref_frames[d].ok();
+        // The timed runs drew the recorded frames if they ended where it did.
+        same_frames[d] = record[d].ok && frames[d].ok();
+        for (const Result& r : frames[d].runs)
+            for (const char* k : {"end_x", "end_y", "end_tick"})
+                same_frames[d] = same_frames[d] && r.text(k) == record[d].text(k);
+        all_ok &= same_frames[d];
     }
+
+    // 2. Growth: tile counts from a recording pass, frame work from a timed one.
+    Result growth[GRID_COUNT][DRIVER_COUNT], growth_count[GRID_COUNT];
     for (int g = 0; g < GRID_COUNT; g++) {
         std::string dir = std::string(scratch) + "/grid" + std::to_string(g);
         if (!write_grid(dir, GRIDS[g].w, GRIDS[g].h)) {
@@ -339,84 +437,86 @@ int main(int argc, char** argv) {
             all_ok = false;
             continue;
         }
+        const std::string gf = std::to_string(s.growth_frames);
+        note("growth " + std::to_string(GRIDS[g].w) + "x" + std::to_string(GRIDS[g].h));
+        growth_count[g] = run_child({"probe-frames", gf, "/dev/null"}, DRIVERS[0], dir);
+        all_ok &= growth_count[g].ok;
         for (int d = 0; d < DRIVER_COUNT; d++) {
-            note((std::string("growth ") + std::to_string(GRIDS[g].w) + "x" + std::to_string(GRIDS[g].h) +
-                  ", " + DRIVERS[d].name)
-                     .c_str());
-            growth[g][d] = run_child({"probe-frames", arg(s.growth_budget_ms), std::to_string(s.max_frames)},
-                                     DRIVERS[d], dir);
+            growth[g][d] = run_child({"probe-frames", gf}, DRIVERS[d], dir);
             all_ok &= growth[g][d].ok;
         }
         remove_grid(dir);
     }
 
-    // 2. and 3. Paced play, the framework's empty frame paced, and a paced
-    // bare loop; 6. their peak memory too.
-    enum { PACED_GAME, PACED_FRAME, PACED_BARE, PACED_KINDS };
-    static const char* const paced_kind[PACED_KINDS] = {"game", "frame", "bare"};
-    Result paced[DRIVER_COUNT][PACED_KINDS];
+    // 3. Paced play: the game and the same picture taking turns, then the
+    // two floors.
+    enum { PACED_GAME, PACED_SAME, PACED_FRAME, PACED_BARE, PACED_KINDS };
+    Rounds paced[DRIVER_COUNT][PACED_KINDS];
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        for (int k = 0; k < PACED_KINDS; k++) {
-            note((std::string("paced ") + paced_kind[k] + ", " + DRIVERS[d].name).c_str());
-            paced[d][k] = run_child({"probe-paced", paced_kind[k], arg(s.paced_s)}, DRIVERS[d], g_bin);
-            all_ok &= paced[d][k].ok;
+        const std::string secs = fmt(s.paced_s, 3);
+        note(std::string("paced, ") + DRIVERS[d].name);
+        for (int round = 0; round < s.paced_rounds; round++) {
+            paced[d][PACED_GAME].runs.push_back(run_child({"probe-paced", "game", secs}, DRIVERS[d], g_bin));
+            paced[d][PACED_SAME].runs.push_back(
+                run_child({"paced", "same", lists[d], secs}, DRIVERS[d], g_bin, REFERENCE));
         }
+        paced[d][PACED_FRAME].runs.push_back(run_child({"probe-paced", "frame", secs}, DRIVERS[d], g_bin));
+        paced[d][PACED_BARE].runs.push_back(
+            run_child({"paced", "bare", lists[d], secs}, DRIVERS[d], g_bin, REFERENCE));
+        for (const Rounds& r : paced[d]) all_ok &= r.ok();
     }
 
     // 4. The binding window.
     Result menu[DRIVER_COUNT];
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        note((std::string("binding window, ") + DRIVERS[d].name).c_str());
-        menu[d] = run_child({"probe-menu", arg(s.menu_s)}, DRIVERS[d], g_bin);
+        note(std::string("binding window, ") + DRIVERS[d].name);
+        menu[d] = run_child({"probe-menu", fmt(s.menu_s, 3)}, DRIVERS[d], g_bin);
         all_ok &= menu[d].ok;
     }
 
-    // 5. Start-up, game and bare program taking turns; 6. peak memory.
-    StartRuns start[DRIVER_COUNT][2];
+    // 5. Start-up, the three programs taking turns.
+    enum { START_GAME, START_SAME, START_BARE, START_KINDS };
+    StartRuns start[DRIVER_COUNT][START_KINDS];
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        note((std::string("start-up, ") + DRIVERS[d].name).c_str());
+        note(std::string("start-up, ") + DRIVERS[d].name);
         for (int run = 0; run < s.start_runs; run++) {
-            for (int k = 0; k < 2; k++) {
-                Result r = run_child({"probe-start", k ? "bare" : "game"}, DRIVERS[d], g_bin);
-                StartRuns& sr = start[d][k];
-                double t_main = r.num("t_main"), t_ready = r.num("t_ready"), t_frame = r.num("t_frame");
-                if (!r.ok || std::isnan(t_frame)) {
-                    sr.failed++;
-                    all_ok = false;
-                    continue;
-                }
-                double spawn = (double)r.t_spawn;
-                sr.total.push_back((t_frame - spawn) / 1e6);
-                sr.to_main.push_back((t_main - spawn) / 1e6);
-                sr.to_ready.push_back((t_ready - t_main) / 1e6);
-                sr.to_frame.push_back((t_frame - t_ready) / 1e6);
-                double w = r.num("wait_ms");
-                if (std::isnan(w)) w = 0.0;
-                sr.wait.push_back(w);
-                sr.unwaited.push_back(sr.total.back() - w);
-                sr.rss_mib.push_back((double)r.maxrss_kb / 1024.0);
-            }
+            start[d][START_GAME].add(run_child({"probe-start"}, DRIVERS[d], g_bin));
+            start[d][START_SAME].add(run_child({"start", "same", lists[d]}, DRIVERS[d], g_bin, REFERENCE));
+            start[d][START_BARE].add(run_child({"start", "bare", lists[d]}, DRIVERS[d], g_bin, REFERENCE));
         }
+        for (const StartRuns& sr : start[d]) all_ok &= sr.failed == 0;
     }
 
-    // The repeated image lookup.
+    // 6. A long fall out of an open-bottomed level, updates only.
+    Result fall;
+    {
+        std::string dir = std::string(scratch) + "/fall";
+        if (write_grid(dir, 16, 64, true)) {
+            note("long fall");
+            std::vector<std::string> args = {"probe-fall"};
+            args.insert(args.end(), s.fall_minutes.begin(), s.fall_minutes.end());
+            fall = run_child(args, DRIVERS[0], dir, GAME, FALL_TIMEOUT_S);
+            remove_grid(dir);
+        }
+        all_ok &= fall.ok;
+    }
+
+    // 7. The repeated image lookup.
     note("image lookup");
     Result lookup = run_child({"probe-lookup"}, DRIVERS[0], g_bin);
     all_ok &= lookup.ok;
+    for (const std::string& l : lists) unlink(l.c_str());
     rmdir(scratch);
 
     // --- the report --------------------------------------------------------
     std::string md;
     auto add = [&md](const std::string& l) { md += l + "\n"; };
-    int sdl_major = 0, sdl_minor = 0, sdl_patch = 0;
-    {
-        SDL_version v;
-        SDL_GetVersion(&v);
-        sdl_major = v.major;
-        sdl_minor = v.minor;
-        sdl_patch = v.patch;
-    }
+    SDL_version v;
+    SDL_GetVersion(&v);
     const SDL_version* mix = Mix_Linked_Version();
+    auto ver = [](int a, int b, int c) {
+        return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
+    };
 
     add("# Performance");
     add("");
@@ -424,87 +524,129 @@ int main(int argc, char** argv) {
     add("");
     add("- Machine: " + machine_line() + "; load average " + load_start + " at the start, " + load_line() +
         " at the end");
-    add("- SDL " + std::to_string(sdl_major) + "." + std::to_string(sdl_minor) + "." +
-        std::to_string(sdl_patch) + ", SDL_mixer " + std::to_string(mix->major) + "." +
-        std::to_string(mix->minor) + "." + std::to_string(mix->patch) + ", audio on the dummy driver");
+    add("- SDL " + ver(v.major, v.minor, v.patch) + ", SDL_mixer " + ver(mix->major, mix->minor, mix->patch) +
+        ", audio on the dummy driver");
     for (int d = 0; d < DRIVER_COUNT; d++) {
         std::string r = frames[d].text("renderer");
-        if (frames[d].kv.count("gl")) r += " (" + frames[d].text("gl") + ")";
+        if (frames[d].runs.size() && frames[d].runs[0].kv.count("gl")) r += " (" + frames[d].text("gl") + ")";
         add(std::string("- ") + DRIVERS[d].name + ": video driver `" + DRIVERS[d].video + "`, renderer " + r);
     }
-    if (s.paced_s < 10) add("- **Quick run**: short samples, rough figures.");
+    if (quick) add("- **Quick run**: short samples, rough figures.");
     add("");
     add("The game side is the real game: `Game::init` on the level, its update and draw, the player kept");
-    add("in flight (relaunched on landing or after 60 frames, so its trail is always being drawn). Each");
-    add("reference is the least the same window, renderer and audio device cost without the game. GL here");
-    add("is Mesa's llvmpipe, a rasteriser on the CPU: its offscreen present renders nothing by itself, so");
-    add("every GL frame, game or reference, ends with `glFinish` (on a display the present would force");
-    add("that work). Other work on the machine shows in every figure; game and reference frames are");
-    add("measured in alternating blocks so that it touches both alike.");
+    add("in flight (relaunched on landing or after 60 frames, so its trail is always being drawn).");
+    add("The reference is `bench_reference`, a program on bare SDL that draws the same pictures: the");
+    add("game's frames are recorded as the SDL calls that made them, and the reference plays them back");
+    add("the cheapest way SDL offers (the same textures and blend mode, the same tile copies and rotated");
+    add("sprites; one clear a frame, nothing set twice, plain copies where nothing turns, no clear of a");
+    add("window the picture covers). It pumps events and plays the game's sounds at the same frames.");
+    add("The floors are the framework's empty frame (`PLIM_CycleEvents`, `PLIM_DrawBegin`, `PLIM_DrawEnd`)");
+    add("and the bare SDL loop (clear, present). GL here is Mesa's llvmpipe, a rasteriser on the CPU: its");
+    add("offscreen present renders nothing by itself, so every GL frame ends with `glFinish`. Other work");
+    add("on the machine shows in every figure: frame work is the median of " + std::to_string(s.rounds) +
+        " runs of each side, paced CPU of " + std::to_string(s.paced_rounds) + ", taken in turns.");
     add("");
     add("## Summary");
     add("");
-    add("| figure | renderer | game | reference | ratio | target | met |");
+    add("| figure | renderer | game | same picture, bare SDL | ratio | target | met |");
     add("|---|---|---|---|---|---|---|");
+    const double FRAME_TARGET[DRIVER_COUNT] = {1.3, 1.1};
+    const double PACED_TARGET = 1.3;
+    auto target = [](double t) { return "≤ " + fmt(t, 2) + "×"; };
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        const Result& f = frames[d];
         const char* dn = DRIVERS[d].name;
-        double gm = f.num("game_med"), bm = f.num("bare_med");
-        add(std::string("| frame work, median µs | ") + dn + " | " + fmt(gm, 1) + " | " + fmt(bm, 1) + " | " +
-            ratio(gm, bm) + " | ≤ 1.20× | " + verdict(f.ok, gm <= 1.2 * bm) + " |");
-        add(std::string("| frame work, p99 µs | ") + dn + " | " + fmt(f.num("game_p99"), 1) + " | " +
-            fmt(f.num("bare_p99"), 1) + " | " + ratio(f.num("game_p99"), f.num("bare_p99")) + " | | |");
+        double gm = frames[d].med("game_med"), rm = ref_frames[d].med("ref_med");
+        add(std::string("| frame work, median µs | ") + dn + " | " + fmt(gm, 1) + " | " + fmt(rm, 1) + " | " +
+            ratio(gm, rm) + " | " + target(FRAME_TARGET[d]) + " | " +
+            verdict(frames[d].ok() && ref_frames[d].ok(), gm <= FRAME_TARGET[d] * rm) + " |");
+        add(std::string("| frame work, p99 µs | ") + dn + " | " + fmt(frames[d].med("game_p99"), 1) + " | " +
+            fmt(ref_frames[d].med("ref_p99"), 1) + " | " +
+            ratio(frames[d].med("game_p99"), ref_frames[d].med("ref_p99")) + " | | |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        double gc = paced[d][PACED_GAME].num("cpu_percent"), bc = paced[d][PACED_BARE].num("cpu_percent");
+        double gc = paced[d][PACED_GAME].med("cpu_percent"), rc = paced[d][PACED_SAME].med("cpu_percent");
         add(std::string("| paced CPU, % of a core | ") + DRIVERS[d].name + " | " + fmt(gc, 2) + " | " +
-            fmt(bc, 2) + " | " + ratio(gc, bc) + " | ≤ 1.20× | " +
-            verdict(paced[d][PACED_GAME].ok && paced[d][PACED_BARE].ok, gc <= 1.2 * bc) + " |");
+            fmt(rc, 2) + " | " + ratio(gc, rc) + " | " + target(PACED_TARGET) + " | " +
+            verdict(paced[d][PACED_GAME].ok() && paced[d][PACED_SAME].ok(), gc <= PACED_TARGET * rc) + " |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        const Result& g = paced[d][PACED_GAME];
-        const Result& b = paced[d][PACED_BARE];
-        double gm = g.num("interval_med");
-        add(std::string("| frame interval median / p99 / max, ms | ") + DRIVERS[d].name + " | " +
-            fmt(gm, 2) + " / " + fmt(g.num("interval_p99"), 2) + " / " + fmt(g.num("interval_max"), 2) +
-            " | " + fmt(b.num("interval_med"), 2) + " / " + fmt(b.num("interval_p99"), 2) + " / " +
-            fmt(b.num("interval_max"), 2) + " | median " + (gm >= 16 ? "+" : "") + fmt(gm - 16.0, 2) +
-            " ms | median 16 ± 0.5 | " + verdict(g.ok, std::fabs(gm - 16.0) <= 0.5) + " |");
+        double gm = median(start[d][START_GAME].total), rm = median(start[d][START_SAME].total);
+        add(std::string("| start-up to first frame, median ms | ") + DRIVERS[d].name + " | " + fmt(gm, 1) +
+            " | " + fmt(rm, 1) + " | " + ratio(gm, rm) + " | | |");
+        double gu = median(start[d][START_GAME].unwaited), ru = median(start[d][START_SAME].unwaited);
+        add(std::string("| start-up less the first deadline's wait, median ms | ") + DRIVERS[d].name + " | " +
+            fmt(gu, 1) + " | " + fmt(ru, 1) + " | " + ratio(gu, ru) + " | | |");
+    }
+    for (int d = 0; d < DRIVER_COUNT; d++) {
+        const Rounds& g = paced[d][PACED_GAME];
+        const Rounds& r = paced[d][PACED_SAME];
+        double gm = g.med("interval_med");
+        add(std::string("| frame interval median / p99 / max, ms | ") + DRIVERS[d].name + " | " + fmt(gm, 2) +
+            " / " + fmt(g.med("interval_p99"), 2) + " / " + fmt(g.med("interval_max"), 2) + " | " +
+            fmt(r.med("interval_med"), 2) + " / " + fmt(r.med("interval_p99"), 2) + " / " +
+            fmt(r.med("interval_max"), 2) + " | | median 16 ± 0.5 | " +
+            verdict(g.ok(), std::fabs(gm - 16.0) <= 0.5) + " |");
+    }
+    // Against the bare loop: the same-picture program also holds its frames'
+    // display list, which the game does not.
+    for (int d = 0; d < DRIVER_COUNT; d++) {
+        double gm = (double)paced[d][PACED_GAME].runs[0].maxrss_kb / 1024.0;
+        double bm = (double)paced[d][PACED_BARE].runs[0].maxrss_kb / 1024.0;
+        add(std::string("| peak resident after paced run, MiB (reference: the bare SDL loop) | ") +
+            DRIVERS[d].name + " | " + fmt(gm, 1) + " | " + fmt(bm, 1) + " | " + ratio(gm, bm) + " | | |");
     }
     for (int d = 0; d < DRIVER_COUNT; d++) {
         double m = menu[d].num("menu_percent");
         add(std::string("| binding window open, % of a core | ") + DRIVERS[d].name + " | " + fmt(m, 1) +
-            " | " + fmt(menu[d].num("idle_percent"), 1) + " (closed, idle) | | < 5 % | " +
-            verdict(menu[d].ok, m < 5.0) + " |");
+            " | | | < 5 % | " + verdict(menu[d].ok, m < 5.0) + " |");
     }
+    add("| allocations in " + fmt(lookup.num("calls"), 0) + " lookups of a loaded image | software | " +
+        fmt(lookup.num("allocations"), 0) + ", " + fmt(lookup.num("ns_per_lookup"), 1) + " ns each | | | 0 | " +
+        verdict(lookup.ok, lookup.num("allocations") == 0 && lookup.num("same_id") == lookup.num("calls")) +
+        " |");
+    add("");
+
+    add("## The same picture");
+    add("");
+    add("The game's render target and the reference's, read back and hashed at every 50th frame of the");
+    add("recorded run (" + fmt(record[0].num("recorded"), 0) + " frames on software, " +
+        fmt(record[1].num("recorded"), 0) + " on GL):");
+    add("");
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        double gm = median(start[d][0].total), bm = median(start[d][1].total);
-        bool measured = !start[d][0].total.empty() && !start[d][1].total.empty();
-        add(std::string("| start-up to first frame, median ms | ") + DRIVERS[d].name + " | " + fmt(gm, 1) +
-            " | " + fmt(bm, 1) + " | " + ratio(gm, bm) + " | ≤ 1.20× | " +
-            verdict(measured, gm <= 1.2 * bm) + " |");
-        double um = median(start[d][0].unwaited);
-        add(std::string("| start-up less the first frame's deadline wait, median ms | ") + DRIVERS[d].name +
-            " | " + fmt(um, 1) + " | " + fmt(bm, 1) + " | " + ratio(um, bm) + " | | |");
+        std::string verdict_text = !record[d].ok || !check[d].ok ? "not compared (a run failed)"
+                                   : match[d].differing == 0
+                                       ? "all " + std::to_string(match[d].compared) + " pixel-identical"
+                                       : std::to_string(match[d].differing) + " of " +
+                                             std::to_string(match[d].compared) + " **differ**";
+        add(std::string("- ") + DRIVERS[d].name + ": " + verdict_text + "; the timed runs " +
+            (same_frames[d] ? "ended in the recorded run's state" : "**did not end in the recorded run's state**") +
+            ".");
     }
+    add("");
+    add("Per frame, the game hands SDL " + fmt(record[0].num("tiles_handed"), 1) + " tile copies, of which " +
+        fmt(record[0].num("tiles_on_screen"), 1) + " fall on the screen; the reference makes the same copies.");
+    add("");
+
+    add("## Floors and allocations");
+    add("");
+    add("Frame work medians in µs (pacing off), paced CPU in per cent of a core, allocations per frame");
+    add("counted for the whole process (the game, SDL, SDL_mixer, the drivers) by a preloaded counter.");
+    add("");
+    add("| renderer | figure | game | same picture | empty framework frame | bare SDL loop |");
+    add("|---|---|---|---|---|---|");
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        double gm = median(start[d][0].rss_mib), bm = median(start[d][1].rss_mib);
-        add(std::string("| peak resident at first frame, MiB | ") + DRIVERS[d].name + " | " + fmt(gm, 1) +
-            " | " + fmt(bm, 1) + " | " + ratio(gm, bm) + " | | |");
-    }
-    for (int d = 0; d < DRIVER_COUNT; d++) {
-        double gm = (double)paced[d][PACED_GAME].maxrss_kb / 1024.0;
-        double bm = (double)paced[d][PACED_BARE].maxrss_kb / 1024.0;
-        add(std::string("| peak resident after paced run, MiB | ") + DRIVERS[d].name + " | " + fmt(gm, 1) +
-            " | " + fmt(bm, 1) + " | " + ratio(gm, bm) + " | | |");
-    }
-    {
-        double sa = lookup.num("sdl_allocations"), la = lookup.num("libc_allocations");
-        add("| allocations in " + fmt(lookup.num("calls"), 0) + " lookups of a loaded image | software | " +
-            fmt(sa, 0) + " SDL + " + fmt(la, 0) + " libc, " + fmt(lookup.num("ns_per_lookup"), 1) +
-            " ns each | | | 0 | " + verdict(lookup.ok, sa == 0 && la == 0 && lookup.num("same_id") ==
-                                                                             lookup.num("calls")) +
-            " |");
+        const char* dn = DRIVERS[d].name;
+        add(std::string("| ") + dn + " | frame work | " + fmt(frames[d].med("game_med"), 1) + " | " +
+            fmt(ref_frames[d].med("ref_med"), 1) + " | " + fmt(frames[d].med("bare_med"), 1) + " | " +
+            fmt(ref_frames[d].med("loop_med"), 1) + " |");
+        add(std::string("| ") + dn + " | paced CPU | " + fmt(paced[d][PACED_GAME].med("cpu_percent"), 2) + " | " +
+            fmt(paced[d][PACED_SAME].med("cpu_percent"), 2) + " | " +
+            fmt(paced[d][PACED_FRAME].med("cpu_percent"), 2) + " | " +
+            fmt(paced[d][PACED_BARE].med("cpu_percent"), 2) + " |");
+        add(std::string("| ") + dn + " | allocations per frame | " + fmt(frames[d].med("allocs_per_frame"), 2) +
+            " | " + fmt(ref_frames[d].med("ref_allocs_per_frame"), 2) + " | " +
+            fmt(frames[d].med("bare_allocs_per_frame"), 2) + " | " +
+            fmt(ref_frames[d].med("loop_allocs_per_frame"), 2) + " |");
     }
     add("");
 
@@ -513,97 +655,94 @@ int main(int argc, char** argv) {
     add("Medians in µs, pacing off. \"begin + draw\" is `PLIM_DrawBegin` and `Game::draw`; \"end\" is");
     add("`PLIM_DrawEnd` (scale into the window, present) and, on GL, the wait for the driver to finish.");
     add("");
-    add("| renderer | update | begin + draw | end | bare begin | bare end | entities | allocations per frame |");
-    add("|---|---|---|---|---|---|---|---|");
+    add("| renderer | update | begin + draw | end | empty frame: events + begin | empty frame: end | entities |");
+    add("|---|---|---|---|---|---|---|");
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        const Result& f = frames[d];
-        add(std::string("| ") + DRIVERS[d].name + " | " + fmt(f.num("game_update_med"), 1) + " | " +
-            fmt(f.num("game_draw_med"), 1) + " | " + fmt(f.num("game_present_med"), 1) + " | " +
-            fmt(f.num("bare_begin_med"), 1) + " | " + fmt(f.num("bare_present_med"), 1) + " | " +
-            fmt(f.num("entities"), 1) + " | " + fmt(f.num("allocs_per_frame"), 2) + " |");
+        const Rounds& f = frames[d];
+        add(std::string("| ") + DRIVERS[d].name + " | " + fmt(f.med("game_update_med"), 1) + " | " +
+            fmt(f.med("game_draw_med"), 1) + " | " + fmt(f.med("game_present_med"), 1) + " | " +
+            fmt(f.med("bare_begin_med"), 1) + " | " + fmt(f.med("bare_present_med"), 1) + " | " +
+            fmt(f.med("entities"), 1) + " |");
     }
     add("");
-    if (frames[0].kv.count("split_map_med")) {
-        add("Inside `Game::draw` on the software renderer: the clear " + fmt(frames[0].num("split_clear_med"), 1) +
-            " µs, the map's " + fmt(frames[0].num("drawn_cells"), 0) + " tiles " +
-            fmt(frames[0].num("split_map_med"), 1) + " µs, the " + fmt(frames[0].num("entities"), 0) +
-            " sprites (the player and its trail, rotated, with the aim line) " +
-            fmt(frames[0].num("split_sprites_med"), 1) + " µs.");
+    if (!std::isnan(frames[0].med("split_map_med"))) {
+        add("Inside `Game::draw` on the software renderer: the clear " + fmt(frames[0].med("split_clear_med"), 1) +
+            " µs, the map's tiles " + fmt(frames[0].med("split_map_med"), 1) + " µs, the " +
+            fmt(frames[0].med("entities"), 0) + " sprites (the player and its trail, rotated, with the aim line) " +
+            fmt(frames[0].med("split_sprites_med"), 1) + " µs.");
         add("");
     }
-    add("SDL allocations per frame: " + fmt(frames[0].num("sdl_allocs_per_frame"), 1) + " (software), " +
-        fmt(frames[1].num("sdl_allocs_per_frame"), 1) + " (GL); the bare frame makes " +
-        fmt(frames[0].num("bare_sdl_allocs_per_frame"), 1) + " and " +
-        fmt(frames[1].num("bare_sdl_allocs_per_frame"), 1) + ".");
-    add("");
-    add("Paced CPU, per cent of a core, split: the bare SDL loop (clear, present), the framework's empty");
-    add("frame (`PLIM_DrawBegin`, `PLIM_DrawEnd`: render target, bars, scaled copy, present), the game.");
-    add("");
-    add("| renderer | bare SDL loop | empty framework frame | game |");
-    add("|---|---|---|---|");
-    for (int d = 0; d < DRIVER_COUNT; d++)
-        add(std::string("| ") + DRIVERS[d].name + " | " + fmt(paced[d][PACED_BARE].num("cpu_percent"), 2) +
-            " | " + fmt(paced[d][PACED_FRAME].num("cpu_percent"), 2) + " | " +
-            fmt(paced[d][PACED_GAME].num("cpu_percent"), 2) + " |");
-    add("");
-    add("Level: " + fmt(frames[0].num("cells"), 0) + " cells, " + fmt(frames[0].num("drawn_cells"), 0) +
-        " of them drawn; " + fmt(frames[0].num("frames"), 0) + " measured frames of each kind (software), " +
-        fmt(frames[1].num("frames"), 0) + " (GL); the player in flight in " +
-        fmt(100.0 * frames[0].num("in_flight"), 0) + " % of the game's frames.");
+    add("Level: " + fmt(record[0].num("cells"), 0) + " cells, " + fmt(record[0].num("drawn_cells"), 0) +
+        " of them drawn; " + fmt(frames[0].med("frames"), 0) + " measured frames of each kind per run; the player in flight in " +
+        fmt(100.0 * frames[0].med("in_flight"), 0) + " % of the game's frames.");
     add("");
 
     add("## Start-up");
     add("");
     add("Medians in ms over " + std::to_string(s.start_runs) +
         " runs each, from starting the process to its first presented frame. The game");
-    add("side does what `SDL_main` does up to its first `PLIM_DrawEnd` (which waits for the first 16 ms");
-    add("deadline); the bare program opens SDL video, the audio device, a 256 × 256 resizable window, an");
-    add("accelerated renderer and a target texture, and presents once.");
+    add("side does what `SDL_main` does up to its first `PLIM_DrawEnd`, which waits for the deadline one");
+    add("period after `PLIM_Init`. The same-picture program opens the same window, renderer, target and");
+    add("audio device, loads the same images and sounds and the first frame's list, and waits for its own");
+    add("deadline one period after its renderer is ready; the bare loop presents at once.");
     add("");
     add("| renderer | program | to `main` | `main` to ready | ready to first frame | of it, deadline wait | total | "
         "peak resident MiB |");
     add("|---|---|---|---|---|---|---|---|");
+    static const char* const start_kind[START_KINDS] = {"game", "same picture", "bare SDL loop"};
     for (int d = 0; d < DRIVER_COUNT; d++) {
-        for (int k = 0; k < 2; k++) {
+        for (int k = 0; k < START_KINDS; k++) {
             const StartRuns& sr = start[d][k];
-            add(std::string("| ") + DRIVERS[d].name + " | " + (k ? "bare" : "game") + " | " +
-                fmt(median(sr.to_main), 1) + " | " + fmt(median(sr.to_ready), 1) + " | " +
-                fmt(median(sr.to_frame), 1) + " | " + fmt(median(sr.wait), 0) + " | " + fmt(median(sr.total), 1) +
-                " | " +
-                fmt(median(sr.rss_mib), 1) + (sr.failed ? " (" + std::to_string(sr.failed) + " failed)" : "") +
-                " |");
+            add(std::string("| ") + DRIVERS[d].name + " | " + start_kind[k] + " | " + fmt(median(sr.to_main), 1) +
+                " | " + fmt(median(sr.to_ready), 1) + " | " + fmt(median(sr.to_frame), 1) + " | " +
+                fmt(median(sr.wait), 0) + " | " + fmt(median(sr.total), 1) + " | " + fmt(median(sr.rss_mib), 1) +
+                (sr.failed ? " (" + std::to_string(sr.failed) + " failed)" : "") + " |");
         }
+    }
+    add("");
+
+    add("## A long fall");
+    add("");
+    add("A level with no floor under the spawn: the player falls out of the map and keeps falling. The");
+    add("updates run unpaced, without drawing, for the minutes of play given (62.5 updates a second);");
+    add("at each mark, the median cost of the next 120 updates. Motion is one collision test per pixel");
+    add("and the fall has no speed limit, so the cost grows with the speed.");
+    add("");
+    add("| minutes of falling | speed, pixels per update | y, pixels | update, median µs |");
+    add("|---|---|---|---|");
+    for (const std::string& m : s.fall_minutes) {
+        add("| " + m + " | " + fmt(fall.num(("fall_speed_" + m).c_str()), 0) + " | " +
+            fmt(fall.num(("fall_y_" + m).c_str()), 0) + " | " + fmt(fall.num(("fall_us_" + m).c_str()), 1) + " |");
     }
     add("");
 
     add("## Growth with the grid");
     add("");
     add("Generated grids in the shipped level's pattern (walls, shelves, decoration); the map visits every");
-    add("cell each frame and hands each drawn one to the tile drawing, on the display or not. Solid cells");
-    add("stop where column + row reaches " + std::to_string(WAVE_REACH) +
-        ": beyond it the wave's phase starts out negative, and the tile");
-    add("drawing refuses a solid cell there (with a log line, every frame) until the frame counter has");
-    add("caught up. Frame work medians in µs.");
+    add("cell each frame and hands each drawn one to SDL, on the screen or not. Solid cells stop where");
+    add("column + row reaches " + std::to_string(WAVE_REACH) +
+        ": beyond it the wave's phase starts out negative, and the tile drawing");
+    add("refuses a solid cell there (with a log line, every frame) until the frame counter has caught up.");
+    add("Tiles are per frame, on the software renderer's recording pass; frame work medians in µs.");
     add("");
-    add("| grid | cells | drawn | software | software bare | GL | GL bare |");
-    add("|---|---|---|---|---|---|---|");
+    add("| grid | cells | tiles handed to SDL | tiles on screen | software | software empty frame | GL | GL empty frame |");
+    add("|---|---|---|---|---|---|---|---|");
     for (int g = 0; g < GRID_COUNT; g++) {
         const Result* r = growth[g];
         add("| " + std::to_string(GRIDS[g].w) + " × " + std::to_string(GRIDS[g].h) + " | " +
-            fmt(r[0].num("cells"), 0) + " | " + fmt(r[0].num("drawn_cells"), 0) + " | " +
-            fmt(r[0].num("game_med"), 1) + " | " + fmt(r[0].num("bare_med"), 1) + " | " +
-            fmt(r[1].num("game_med"), 1) + " | " + fmt(r[1].num("bare_med"), 1) + " |");
+            fmt(growth_count[g].num("cells"), 0) + " | " + fmt(growth_count[g].num("tiles_handed"), 0) + " | " +
+            fmt(growth_count[g].num("tiles_on_screen"), 0) + " | " + fmt(r[0].num("game_med"), 1) + " | " +
+            fmt(r[0].num("bare_med"), 1) + " | " + fmt(r[1].num("game_med"), 1) + " | " +
+            fmt(r[1].num("bare_med"), 1) + " |");
     }
     add("");
     {
-        const Result* lo = growth[0];
-        const Result* hi = growth[GRID_COUNT - 1];
-        double dc = hi[0].num("cells") - lo[0].num("cells");
-        double dd = hi[0].num("drawn_cells") - lo[0].num("drawn_cells");
+        double dc = growth_count[GRID_COUNT - 1].num("cells") - growth_count[0].num("cells");
+        double dt_handed = growth_count[GRID_COUNT - 1].num("tiles_handed") - growth_count[0].num("tiles_handed");
         for (int d = 0; d < DRIVER_COUNT; d++) {
-            double dt = (hi[d].num("game_med") - lo[d].num("game_med")) * 1000.0;
+            double dt = (growth[GRID_COUNT - 1][d].num("game_med") - growth[0][d].num("game_med")) * 1000.0;
             add(std::string("- ") + DRIVERS[d].name + ": " + fmt(dt / dc, 1) + " ns per cell, " +
-                fmt(dt / dd, 1) + " ns per drawn cell (from the smallest grid to the largest).");
+                fmt(dt / dt_handed, 1) + " ns per tile handed to SDL (from the smallest grid to the largest).");
         }
     }
     add("");

@@ -7,27 +7,17 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "clock.hpp"
 
 namespace bench {
-
-// CLOCK_MONOTONIC in nanoseconds: one clock for every process on the
-// machine, so a child's time stamps compare with its parent's.
-uint64_t now_ns();
-
-// User plus system time of every thread of this process, seconds.
-double cpu_seconds();
-
-// Nearest rank: the smallest value that a share p (0..1) of all values does
-// not exceed. 0 for an empty set.
-double percentile(std::vector<double> values, double p);
 
 // Runs the probe named by argv[1] ("probe-..."); its exit status.
 int run_probe(int argc, char** argv);
 
-// Allocations made through malloc, calloc and realloc by the code linked
-// into this program (the game, the framework, the bench); the shared
-// libraries' own allocations are not seen.
-uint64_t libc_allocations();
+// Heap allocations of the whole process so far (the game, SDL, SDL_mixer,
+// the drivers), counted by the preloaded alloc_count library; 0 without it.
+uint64_t allocations();
+bool counting_allocations(); // the counter is preloaded
 
 } // namespace bench

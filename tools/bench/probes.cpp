@@ -22,64 +22,142 @@
 #include "Game.hpp"
 #include "Map.hpp"
 #include "Player.hpp"
+#include "config.hpp"
 #include "filebuf.hpp"
-#include "plim_testing.h"
 #include "event_push.hpp"
+#include "plim_testing.h"
+#include "display_list.hpp"
 
-// Linked with --wrap for these three, so every call from the game, the
-// framework and the bench lands here first.
+// The allocation counter preloaded by the bench (alloc_count.cpp); null
+// when this runs without it.
+extern "C" unsigned long long bench_allocations(void) __attribute__((weak));
+
+// --- the recorder ------------------------------------------------------------
+//
+// The bench links with --wrap for the SDL and SDL_mixer calls that make a
+// game frame, so the framework's calls land here first. Off, each costs one
+// test; on, it also notes the call for the display list (display_list.hpp).
+// Calls from inside SDL itself are not wrapped.
 extern "C" {
-void* __real_malloc(size_t size);
-void* __real_calloc(size_t count, size_t size);
-void* __real_realloc(void* p, size_t size);
+int __real_SDL_SetRenderDrawColor(SDL_Renderer* r, Uint8 red, Uint8 green, Uint8 blue, Uint8 alpha);
+int __real_SDL_RenderClear(SDL_Renderer* r);
+int __real_SDL_SetTextureColorMod(SDL_Texture* t, Uint8 red, Uint8 green, Uint8 blue);
+int __real_SDL_RenderCopyEx(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* src, const SDL_Rect* dst,
+                            double angle, const SDL_Point* center, SDL_RendererFlip flip);
+int __real_SDL_RenderDrawLine(SDL_Renderer* r, int x0, int y0, int x1, int y1);
+int __real_Mix_PlayChannel(int channel, Mix_Chunk* chunk, int loops);
 }
 
 namespace {
 
-std::atomic<uint64_t> g_libc_allocations{0};
+struct Recorder {
+    bool on = false;
+    bool faithful = true; // false once a call came that the list cannot hold
+    dl::Frame frame;
+
+    static int image_of(SDL_Texture* t) {
+        for (int i = 0; i < PLIM_IMAGE_SLOTS; i++)
+            if (plim_testing_image(i).texture == t) return i;
+        return -1;
+    }
+    static int sound_of(Mix_Chunk* c) {
+        for (int i = 0; i < PLIM_SOUND_SLOTS; i++)
+            if (plim_testing_sound(i) == c) return i;
+        return -1;
+    }
+    void add(const dl::Op& op) { frame.push_back(op); }
+};
+
+Recorder g_rec;
+
+void rect(int32_t out[4], const SDL_Rect* r, int w, int h) {
+    if (r) {
+        out[0] = r->x, out[1] = r->y, out[2] = r->w, out[3] = r->h;
+    } else {
+        out[0] = 0, out[1] = 0, out[2] = w, out[3] = h;
+    }
+}
 
 } // namespace
 
-extern "C" void* __wrap_malloc(size_t size) {
-    g_libc_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __real_malloc(size);
+extern "C" int __wrap_SDL_SetRenderDrawColor(SDL_Renderer* r, Uint8 red, Uint8 green, Uint8 blue, Uint8 alpha) {
+    if (g_rec.on) {
+        dl::Op op;
+        op.kind = dl::DRAW_COLOR;
+        op.r = red, op.g = green, op.b = blue;
+        g_rec.faithful &= alpha == 255;
+        g_rec.add(op);
+    }
+    return __real_SDL_SetRenderDrawColor(r, red, green, blue, alpha);
 }
 
-extern "C" void* __wrap_calloc(size_t count, size_t size) {
-    g_libc_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __real_calloc(count, size);
+extern "C" int __wrap_SDL_RenderClear(SDL_Renderer* r) {
+    if (g_rec.on) {
+        dl::Op op;
+        op.kind = dl::CLEAR;
+        g_rec.add(op);
+    }
+    return __real_SDL_RenderClear(r);
 }
 
-extern "C" void* __wrap_realloc(void* p, size_t size) {
-    g_libc_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __real_realloc(p, size);
+extern "C" int __wrap_SDL_SetTextureColorMod(SDL_Texture* t, Uint8 red, Uint8 green, Uint8 blue) {
+    if (g_rec.on) {
+        dl::Op op;
+        op.kind = dl::COLOR_MOD;
+        int i = Recorder::image_of(t);
+        g_rec.faithful &= i >= 0;
+        op.image = (uint8_t)(i < 0 ? 0 : i);
+        op.r = red, op.g = green, op.b = blue;
+        g_rec.add(op);
+    }
+    return __real_SDL_SetTextureColorMod(t, red, green, blue);
+}
+
+extern "C" int __wrap_SDL_RenderCopyEx(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* src, const SDL_Rect* dst,
+                                       double angle, const SDL_Point* center, SDL_RendererFlip flip) {
+    if (g_rec.on) {
+        dl::Op op;
+        op.kind = dl::COPY;
+        int i = Recorder::image_of(t);
+        g_rec.faithful &= i >= 0 && center == nullptr;
+        op.image = (uint8_t)(i < 0 ? 0 : i);
+        int w = plim_testing_image(i).width, h = plim_testing_image(i).height;
+        rect(op.src, src, w, h);
+        rect(op.dst, dst, CFG_DWIDTH, CFG_DHEIGHT);
+        op.angle = angle;
+        op.flip = (uint8_t)flip;
+        g_rec.add(op);
+    }
+    return __real_SDL_RenderCopyEx(r, t, src, dst, angle, center, flip);
+}
+
+extern "C" int __wrap_SDL_RenderDrawLine(SDL_Renderer* r, int x0, int y0, int x1, int y1) {
+    if (g_rec.on) {
+        dl::Op op;
+        op.kind = dl::LINE;
+        op.dst[0] = x0, op.dst[1] = y0, op.dst[2] = x1, op.dst[3] = y1;
+        g_rec.add(op);
+    }
+    return __real_SDL_RenderDrawLine(r, x0, y0, x1, y1);
+}
+
+extern "C" int __wrap_Mix_PlayChannel(int channel, Mix_Chunk* chunk, int loops) {
+    if (g_rec.on) {
+        dl::Op op;
+        op.kind = dl::SOUND;
+        int i = Recorder::sound_of(chunk);
+        g_rec.faithful &= i >= 0 && channel == -1 && loops == 0;
+        op.image = (uint8_t)(i < 0 ? 0 : i);
+        g_rec.add(op);
+    }
+    return __real_Mix_PlayChannel(channel, chunk, loops);
 }
 
 namespace bench {
 
-uint64_t libc_allocations() { return g_libc_allocations.load(std::memory_order_relaxed); }
+uint64_t allocations() { return bench_allocations ? bench_allocations() : 0; }
 
-uint64_t now_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
-}
-
-double cpu_seconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return (double)(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           (double)(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    size_t rank = (size_t)(p * (double)values.size() + 0.999999);
-    if (rank < 1) rank = 1;
-    if (rank > values.size()) rank = values.size();
-    return values[rank - 1];
-}
+bool counting_allocations() { return bench_allocations != nullptr; }
 
 } // namespace bench
 
@@ -177,38 +255,31 @@ struct FrameTimes {
     }
 };
 
-std::atomic<uint64_t> g_sdl_allocations{0};
-SDL_malloc_func g_sdl_malloc;
-SDL_calloc_func g_sdl_calloc;
-SDL_realloc_func g_sdl_realloc;
-SDL_free_func g_sdl_free;
-
-void* counted_malloc(size_t n) {
-    g_sdl_allocations++;
-    return g_sdl_malloc(n);
-}
-void* counted_calloc(size_t c, size_t n) {
-    g_sdl_allocations++;
-    return g_sdl_calloc(c, n);
-}
-void* counted_realloc(void* p, size_t n) {
-    g_sdl_allocations++;
-    return g_sdl_realloc(p, n);
+// The image slot of the tile set, for telling tiles from sprites.
+int tileset_slot() {
+    for (int i = 0; i < PLIM_IMAGE_SLOTS; i++)
+        if (plim_testing_image(i).path && std::strcmp(plim_testing_image(i).path, "res/tset.bmp") == 0) return i;
+    return -1;
 }
 
-// Before SDL allocates anything, so that the count sees every call.
-void count_sdl_allocations() {
-    SDL_GetMemoryFunctions(&g_sdl_malloc, &g_sdl_calloc, &g_sdl_realloc, &g_sdl_free);
-    SDL_SetMemoryFunctions(counted_malloc, counted_calloc, counted_realloc, g_sdl_free);
+uint64_t target_hash() {
+    const int w = CFG_DWIDTH, h = CFG_DHEIGHT;
+    std::vector<uint32_t> px((size_t)w * h);
+    if (SDL_RenderReadPixels(plim_testing_renderer(), nullptr, SDL_PIXELFORMAT_RGB888, px.data(), w * 4) != 0) return 0;
+    for (uint32_t& p : px) p &= 0xFFFFFF;
+    return dl::pixel_hash(px.data(), px.size());
 }
 
-// probe-frames BUDGET_MS MAX_FRAMES: the game's frame (update, begin, draw,
-// end) against a bare frame (begin, end) with pacing off, in alternating
-// blocks so that drift in the machine touches both alike.
+// probe-frames FRAMES [RECORD_FILE]: the game's frame (update, begin, draw,
+// end) against the framework's empty frame (begin, end) with pacing off, in
+// alternating blocks so that drift in the machine touches both alike. The
+// sequence depends only on FRAMES, so a run with RECORD_FILE draws exactly
+// the frames of a timed run: it writes them as a display list, hashes the
+// check frames' targets and counts tiles instead of timing anything.
 int probe_frames(int argc, char** argv) {
-    if (argc < 4) return fail("usage");
-    const double budget_us = std::atof(argv[2]) * 1000.0;
-    const long max_frames = std::atol(argv[3]);
+    if (argc < 3) return fail("usage");
+    const long frames = std::max(30L, std::atol(argv[2]));
+    const char* record_path = argc > 3 ? argv[3] : nullptr;
 
     Game game;
     if (game.init() != 0) return fail("Game::init failed");
@@ -217,26 +288,65 @@ int probe_frames(int argc, char** argv) {
     if (!flight.attach(game)) return fail("no player on the map");
     Renderer rend;
     rend.query(plim_testing_renderer());
+    FILE* rec = nullptr;
+    if (record_path && !(rec = std::fopen(record_path, "wb"))) return fail("cannot write the display list");
+    // The images load as the game first asks for them, the player's sprite
+    // in its first update and the tile set in the first draw; the list names
+    // them once the first frame has been made.
+    int tset = -1;
+    auto write_header = [&]() {
+        dl::Header h;
+        for (int i = 0; i < PLIM_IMAGE_SLOTS && plim_testing_image(i).texture; i++)
+            h.images.push_back(plim_testing_image(i).path ? plim_testing_image(i).path : "");
+        for (int i = 0; i < PLIM_SOUND_SLOTS && plim_testing_sound(i); i++) h.sounds.push_back(CFG_SOUNDS[i].path);
+        tset = tileset_slot();
+        return dl::write_header(rec, h);
+    };
+    long recorded = 0;
+    double handed = 0, on_screen = 0;
+    // Recording brackets the update (its sounds) and the drawing, and ends
+    // before PLIM_DrawEnd, whose window work the reference does its own way.
+    auto record_begin = [&]() {
+        if (!rec) return;
+        g_rec.frame.clear();
+        g_rec.on = true;
+    };
+    auto record_end = [&]() {
+        if (!rec) return;
+        g_rec.on = false;
+        if (recorded == 0 && !write_header()) g_rec.faithful = false;
+        if (dl::is_check_frame(recorded))
+            std::printf("hash_%ld %016llx\n", recorded, (unsigned long long)target_hash());
+        for (const dl::Op& op : g_rec.frame) {
+            if (op.kind != dl::COPY || op.image != tset) continue;
+            handed++;
+            on_screen += op.dst[0] < CFG_DWIDTH && op.dst[0] + op.dst[2] > 0 &&
+                         op.dst[1] < CFG_DHEIGHT && op.dst[1] + op.dst[3] > 0;
+        }
+        if (!dl::write_frame(rec, g_rec.frame)) g_rec.faithful = false;
+        recorded++;
+    };
 
     FrameTimes g, b;
-    uint64_t allocs = 0, sdl_allocs = 0, bare_sdl_allocs = 0, game_frames = 0;
+    uint64_t allocs = 0, bare_allocs = 0, game_frames = 0;
     double entities = 0, flying = 0;
     bool quit = false;
     auto game_frame = [&](bool record) {
         flight.step();
-        uint64_t a0 = bench::libc_allocations(), s0 = g_sdl_allocations;
+        record_begin();
+        uint64_t a0 = bench::allocations();
         uint64_t t0 = now_ns();
         quit |= game.update();
         uint64_t t1 = now_ns();
         PLIM_DrawBegin();
         game.draw();
         uint64_t t2 = now_ns();
+        record_end();
         PLIM_DrawEnd();
         if (rend.finish) rend.finish();
         uint64_t t3 = now_ns();
         if (!record) return;
-        allocs += bench::libc_allocations() - a0;
-        sdl_allocs += g_sdl_allocations - s0;
+        allocs += bench::allocations() - a0;
         game_frames++;
         entities += entity_count(game);
         flying += flight.player->state == Player::Flying;
@@ -246,15 +356,16 @@ int probe_frames(int argc, char** argv) {
         g.present.push_back((double)(t3 - t2) / 1e3);
     };
     auto bare_frame = [&](bool record) {
-        uint64_t s0 = g_sdl_allocations;
+        uint64_t a0 = bench::allocations();
         uint64_t t0 = now_ns();
+        PLIM_CycleEvents();
         PLIM_DrawBegin();
         uint64_t t1 = now_ns();
         PLIM_DrawEnd();
         if (rend.finish) rend.finish();
         uint64_t t2 = now_ns();
         if (!record) return;
-        bare_sdl_allocs += g_sdl_allocations - s0;
+        bare_allocs += bench::allocations() - a0;
         b.total.push_back((double)(t2 - t0) / 1e3);
         b.draw.push_back((double)(t1 - t0) / 1e3);
         b.present.push_back((double)(t2 - t1) / 1e3);
@@ -266,6 +377,7 @@ int probe_frames(int argc, char** argv) {
     std::vector<double> clear_us, map_us, sprites_us;
     auto split_frame = [&]() {
         flight.step();
+        record_begin();
         quit |= game.update();
         PLIM_DrawBegin();
         uint64_t t0 = now_ns();
@@ -279,23 +391,17 @@ int probe_frames(int argc, char** argv) {
             for (Entity* e : game.entities)
                 if (e && e->drawLayer() == layer) e->draw(game.camera);
         uint64_t t3 = now_ns();
+        record_end();
         PLIM_DrawEnd();
         clear_us.push_back((double)(t1 - t0) / 1e3);
         map_us.push_back((double)(t2 - t1) / 1e3);
         sprites_us.push_back((double)(t3 - t2) / 1e3);
     };
 
-    // Warm-up, which also tells how many frames fit the budget.
     const int WARM = 60;
-    uint64_t w0 = now_ns();
     for (int i = 0; i < WARM; i++) game_frame(false);
     for (int i = 0; i < WARM; i++) bare_frame(false);
-    uint64_t w2 = now_ns();
-    double pair_us = (double)(w2 - w0) / 1e3 / WARM;
-    long frames = pair_us > 0 ? (long)(budget_us / pair_us) : max_frames;
-    if (frames > max_frames) frames = max_frames;
     const long BLOCKS = 10;
-    if (frames < 3 * BLOCKS) frames = 3 * BLOCKS;
     g.reserve((size_t)frames);
     b.reserve((size_t)frames);
     // The split frames are few, and taken in the same blocks so that they
@@ -309,14 +415,27 @@ int probe_frames(int argc, char** argv) {
     if (quit) return fail("the game asked to stop while measured");
 
     rend.emit();
+    // The end state, which a recording run and a timed run must share.
+    emit("end_x", flight.player->pos.x);
+    emit("end_y", flight.player->pos.y);
+    emit("end_tick", (double)PLIM_GetTick());
     emit("cells", (double)game.map->width * game.map->height);
     emit("drawn_cells", drawn_cells(*game.map));
+    if (rec) {
+        bool ok = std::fclose(rec) == 0 && g_rec.faithful;
+        if (!ok) return fail("the display list is incomplete");
+        emit("recorded", (double)recorded);
+        emit("tiles_handed", handed / (double)recorded);
+        emit("tiles_on_screen", on_screen / (double)recorded);
+        return 0;
+    }
     emit("frames", (double)game_frames);
     emit("entities", entities / (double)game_frames);
     emit("in_flight", flying / (double)game_frames);
-    emit("allocs_per_frame", (double)allocs / (double)game_frames);
-    emit("sdl_allocs_per_frame", (double)sdl_allocs / (double)game_frames);
-    emit("bare_sdl_allocs_per_frame", (double)bare_sdl_allocs / (double)b.total.size());
+    if (bench::counting_allocations()) {
+        emit("allocs_per_frame", (double)allocs / (double)game_frames);
+        emit("bare_allocs_per_frame", (double)bare_allocs / (double)b.total.size());
+    }
     emit("game_med", bench::percentile(g.total, 0.5));
     emit("game_p99", bench::percentile(g.total, 0.99));
     emit("game_update_med", bench::percentile(g.update, 0.5));
@@ -334,8 +453,6 @@ int probe_frames(int argc, char** argv) {
     return 0;
 }
 
-const uint64_t PERIOD_MS = 16; // the game's 1000 / 60, remainder dropped
-
 void emit_intervals(const std::vector<double>& ms) {
     emit("interval_med", bench::percentile(ms, 0.5));
     emit("interval_p99", bench::percentile(ms, 0.99));
@@ -343,44 +460,13 @@ void emit_intervals(const std::vector<double>& ms) {
     emit("frames", (double)ms.size());
 }
 
-// The window, renderer, render target and audio device the framework opens,
-// without the framework.
-struct BareSdl {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* target = nullptr;
-    bool audio = false;
-
-    bool open() {
-        if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
-        audio = Mix_OpenAudio(44100, AUDIO_S16LSB, 8, 1024) == 0;
-        if (!audio) return false;
-        window = SDL_CreateWindow("bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 256, 256,
-                                  SDL_WINDOW_RESIZABLE);
-        if (!window) return false;
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer) return false;
-        target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, 256, 256);
-        return target != nullptr;
-    }
-    ~BareSdl() {
-        if (target) SDL_DestroyTexture(target);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        if (audio) Mix_CloseAudio();
-        SDL_Quit();
-    }
-};
-
-// probe-paced game|frame|bare SECONDS: per cent of one core and the
-// intervals between presents, paced at 16 ms. "frame" is the framework's
-// empty frame (begin, end) after Game::init; "bare" is plain SDL. The
-// offscreen driver's present does not make GL render anything, so on GL
-// every kind waits for the driver after its present, as a window on a
-// display would make it work.
+// probe-paced game|frame SECONDS: per cent of one core and the intervals
+// between presents, paced at 16 ms. "frame" is the framework's empty frame
+// (events, begin, end) after Game::init. The offscreen driver's present
+// does not make GL render anything, so on GL every kind waits for the
+// driver after its present, as a window on a display would make it work.
 int probe_paced(int argc, char** argv) {
     if (argc < 4) return fail("usage");
-    const bool bare = std::strcmp(argv[2], "bare") == 0;
     const bool empty = std::strcmp(argv[2], "frame") == 0;
     const uint64_t run_ns = (uint64_t)(std::atof(argv[3]) * 1e9);
     const int WARM = 30;
@@ -397,52 +483,29 @@ int probe_paced(int argc, char** argv) {
             ms.push_back((double)(t - last) / 1e6);
         }
         last = t;
-        return i < WARM || t - wall0 < run_ns;
+        return i <= WARM || t - wall0 < run_ns;
     };
 
     Renderer rend;
-    if (bare) {
-        BareSdl sdl;
-        if (!sdl.open()) return fail(SDL_GetError());
-        rend.query(sdl.renderer);
-        uint64_t next = SDL_GetTicks64();
-        for (long i = 0;; i++) {
-            next += PERIOD_MS;
-            SDL_Event ev;
-            while (SDL_PollEvent(&ev)) {
-            }
-            SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-            SDL_RenderClear(sdl.renderer);
-            uint64_t now = SDL_GetTicks64();
-            if (now < next)
-                SDL_Delay((uint32_t)(next - now));
-            else
-                next = now;
-            SDL_RenderPresent(sdl.renderer);
-            if (rend.finish) rend.finish();
-            if (!frame_done(i)) break;
+    Game game;
+    if (game.init() != 0) return fail("Game::init failed");
+    Flight flight;
+    if (!flight.attach(game)) return fail("no player on the map");
+    rend.query(plim_testing_renderer());
+    for (long i = 0;; i++) {
+        if (empty) {
+            PLIM_CycleEvents();
+            PLIM_DrawBegin();
+            PLIM_DrawEnd();
+        } else {
+            flight.step();
+            if (game.update()) return fail("the game asked to stop while measured");
+            PLIM_DrawBegin();
+            game.draw();
+            PLIM_DrawEnd();
         }
-    } else {
-        Game game;
-        if (game.init() != 0) return fail("Game::init failed");
-        Flight flight;
-        if (!flight.attach(game)) return fail("no player on the map");
-        rend.query(plim_testing_renderer());
-        for (long i = 0;; i++) {
-            if (empty) {
-                PLIM_CycleEvents();
-                PLIM_DrawBegin();
-                PLIM_DrawEnd();
-            } else {
-                flight.step();
-                if (game.update()) return fail("the game asked to stop while measured");
-                PLIM_DrawBegin();
-                game.draw();
-                PLIM_DrawEnd();
-            }
-            if (rend.finish) rend.finish();
-            if (!frame_done(i)) break;
-        }
+        if (rend.finish) rend.finish();
+        if (!frame_done(i)) break;
     }
     double cpu = bench::cpu_seconds() - cpu0;
     double wall = (double)(last - wall0) / 1e9;
@@ -502,26 +565,11 @@ int probe_menu(int argc, char** argv) {
     return 0;
 }
 
-// probe-start game|bare: the path to the first presented frame, with time
-// stamps the parent sets against the moment it started this process. The
-// game side does what SDL_main does up to its first PLIM_DrawEnd.
-int probe_start(int argc, char** argv) {
+// probe-start: the path to the first presented frame, with time stamps the
+// parent sets against the moment it started this process. It does what
+// SDL_main does up to its first PLIM_DrawEnd.
+int probe_start() {
     const uint64_t t_main = now_ns();
-    if (argc < 3) return fail("usage");
-    if (std::strcmp(argv[2], "bare") == 0) {
-        uint64_t t_ready = 0, t_frame = 0;
-        {
-            BareSdl sdl;
-            if (!sdl.open()) return fail(SDL_GetError());
-            t_ready = now_ns();
-            SDL_RenderClear(sdl.renderer);
-            SDL_RenderPresent(sdl.renderer);
-            t_frame = now_ns();
-        }
-        std::printf("t_main %llu\nt_ready %llu\nt_frame %llu\n", (unsigned long long)t_main,
-                    (unsigned long long)t_ready, (unsigned long long)t_frame);
-        return 0;
-    }
     Game game;
     if (game.init() != 0) return fail("Game::init failed");
     const uint64_t t_ready = now_ns();
@@ -553,22 +601,60 @@ int probe_lookup() {
     if (ids[2] < 0) return fail("res/missing.bmp did not load");
 
     const int CALLS = 10000;
-    int outstanding0 = SDL_GetNumAllocations();
-    uint64_t sdl0 = g_sdl_allocations, libc0 = bench::libc_allocations();
+    uint64_t a0 = bench::allocations();
     int same = 0;
     uint64_t t0 = now_ns();
     // The last of the three, the longest search through the table.
     for (int i = 0; i < CALLS; i++) same += PLIM_ImageLoad(paths[2]) == ids[2];
     uint64_t t1 = now_ns();
-    uint64_t sdl = g_sdl_allocations - sdl0, libc = bench::libc_allocations() - libc0;
-    int outstanding = SDL_GetNumAllocations() - outstanding0;
+    uint64_t allocs = bench::allocations() - a0;
 
     emit("calls", CALLS);
     emit("same_id", same);
-    emit("sdl_allocations", (double)sdl);
-    emit("sdl_outstanding", outstanding);
-    emit("libc_allocations", (double)libc);
+    if (bench::counting_allocations()) emit("allocations", (double)allocs);
     emit("ns_per_lookup", (double)(t1 - t0) / CALLS);
+    return 0;
+}
+
+const uint64_t PERIOD_MS = 16; // the game's 1000 / 60, remainder dropped
+
+// probe-fall MINUTES...: a player falling out of the bottom of the map,
+// with nothing to land on, updated as fast as it goes (no drawing, no
+// pacing) for the given minutes of play at 62.5 updates a second. At each
+// mark it reports the median cost of the next updates. Motion is one
+// collision test per pixel and the fall has no speed limit, so this grows.
+int probe_fall(int argc, char** argv) {
+    Game game;
+    if (game.init() != 0) return fail("Game::init failed");
+    plim_testing_unpace();
+    Player* player = nullptr;
+    for (Entity* e : game.entities)
+        if ((player = dynamic_cast<Player*>(e))) break;
+    if (!player) return fail("no player on the map");
+
+    const double UPDATES_PER_MINUTE = 60.0 * 1000.0 / PERIOD_MS;
+    const int SAMPLE = 120;
+    long done = 0;
+    for (int a = 2; a < argc; a++) {
+        const double minutes = std::atof(argv[a]);
+        const long mark = (long)(minutes * UPDATES_PER_MINUTE);
+        for (; done < mark; done++)
+            if (game.update()) return fail("the game asked to stop while falling");
+        std::vector<double> us;
+        for (int i = 0; i < SAMPLE; i++, done++) {
+            uint64_t t0 = now_ns();
+            if (game.update()) return fail("the game asked to stop while falling");
+            us.push_back((double)(now_ns() - t0) / 1e3);
+        }
+        char key[64];
+        std::snprintf(key, sizeof key, "fall_us_%g", minutes);
+        emit(key, bench::percentile(us, 0.5));
+        std::snprintf(key, sizeof key, "fall_speed_%g", minutes);
+        emit(key, player->vel.y);
+        std::snprintf(key, sizeof key, "fall_y_%g", minutes);
+        emit(key, player->pos.y);
+    }
+    std::fflush(stdout);
     return 0;
 }
 
@@ -578,13 +664,13 @@ namespace bench {
 
 int run_probe(int argc, char** argv) {
     const char* mode = argv[1];
-    count_sdl_allocations();
     int rc = 2;
     if (std::strcmp(mode, "probe-frames") == 0) rc = probe_frames(argc, argv);
     else if (std::strcmp(mode, "probe-paced") == 0) rc = probe_paced(argc, argv);
     else if (std::strcmp(mode, "probe-menu") == 0) rc = probe_menu(argc, argv);
-    else if (std::strcmp(mode, "probe-start") == 0) rc = probe_start(argc, argv);
+    else if (std::strcmp(mode, "probe-start") == 0) rc = probe_start();
     else if (std::strcmp(mode, "probe-lookup") == 0) rc = probe_lookup();
+    else if (std::strcmp(mode, "probe-fall") == 0) rc = probe_fall(argc, argv);
     else std::fprintf(stderr, "bench: unknown probe %s\n", mode);
     std::fflush(stdout);
     filebuf_deinit();

@@ -24,6 +24,17 @@ SDL_Window* plim_testing_window(void) { return plim.window; }
 
 SDL_Renderer* plim_testing_renderer(void) { return plim.renderer; }
 
+PLIM_TestingImage plim_testing_image(int id) {
+    PLIM_TestingImage out = {NULL, 0, 0, NULL};
+    if (id < 0 || id >= PLIM_IMAGE_SLOTS || !plim.images[id].texture) return out;
+    const PLIM_Image& img = plim.images[id];
+    out.texture = img.texture;
+    out.width = img.width;
+    out.height = img.height;
+    out.path = img.path;
+    return out;
+}
+
 Mix_Chunk* plim_testing_sound(int id) {
     if (id < 0 || id >= PLIM_SOUND_SLOTS) return NULL;
     return plim.sounds[id];

@@ -10,7 +10,8 @@
  *
  * Why it exists: a tool plays an hour in minutes only with pacing off; a
  * test sets a held button or the animation clock without going through a
- * keyboard, and reads back what was drawn or is playing. Anything else goes
+ * keyboard, and reads back what was drawn or is playing; the benchmark
+ * names the images and sounds the frames it records use. Anything else goes
  * through plim.h and SDL events, as a player's input would.
  *
  * Every call is valid in any state of the framework, before PLIM_Init and
@@ -36,6 +37,14 @@ SDL_Window* plim_testing_window(void);     // NULL until PLIM_Init made one
 SDL_Renderer* plim_testing_renderer(void); // for SDL_RenderReadPixels of what was drawn
 Mix_Chunk* plim_testing_sound(int id);     // the chunk of a loaded sound id; NULL for a free
                                            // or out-of-range id
+
+/* One slot of the image table; a free or out-of-range id gives NULL and 0s. */
+typedef struct PLIM_TestingImage {
+    SDL_Texture* texture;
+    int32_t width, height;
+    const char* path; // as PLIM_ImageLoad was given it
+} PLIM_TestingImage;
+PLIM_TestingImage plim_testing_image(int id);
 
 #ifdef __cplusplus
 }
