@@ -30,7 +30,12 @@ int Game::init() {
     // The level and its player come before the window, so a bad map ends the
     // run without one ever opening.
     map = new Map("res/map.tmj");
-    if (!map) return 1;
+    if (!map) {
+        // Out of memory before anything else could say so: a run that ends
+        // with exit code 1 always tells why.
+        SDL_Log("malloc failed");
+        return 1;
+    }
     if (map->error) return 1;
     map->create_entities(*this);
     if (PLIM_Init(cfg) != 0) return 1;
