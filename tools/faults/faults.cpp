@@ -22,7 +22,7 @@
 // ignores the result, not at all) and the game plays on to the end.
 //
 //   faults run [--fail-alloc N | --fail-sdl OFFSET:K] [--count] [--music]
-//   faults sweep alloc|sdl [--sample K] [--all] [--jobs J] [--timeout S]
+//   faults sweep alloc|sdl [--sample K | --points N,N,...] [--all] [--jobs J] [--timeout S]
 //
 // The SDL sweep also plays a sound as music (--music): the game plays none,
 // so without it the framework's music calls would never be made.
@@ -49,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/key_events.hpp"
 #include "Entity.hpp"
 #include "Game.hpp"
 #include "Player.hpp"
@@ -73,6 +74,7 @@ uint64_t allocations = 0;
 uint64_t alloc_to_fail = 0; // 1-based; 0 fails none
 bool alloc_failed = false;
 int failed_source = -1;
+uint64_t start_up_end = 0, play_end = 0; // allocations counted by then
 uint64_t by_source[3] = {}; // the game's own, the level parser's, SDL's
 const char* const SOURCE_NAMES[3] = {"game and framework", "level parser", "SDL and SDL_mixer"};
 
@@ -83,6 +85,12 @@ bool alloc_fails(int source) {
     if (allocations != alloc_to_fail) return false;
     alloc_failed = true;
     failed_source = source;
+    // Said at once, unbuffered: a crash that follows leaves no summary.
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "faults: failing allocation %" PRIu64 " (%s)\n", allocations,
+                          SOURCE_NAMES[source]);
+    if (n > 0 && write(2, line, static_cast<size_t>(n)) < 0) {
+    }
     return true;
 }
 
@@ -285,14 +293,7 @@ void push(SDL_Event ev) {
     }
 }
 
-void key(bool down, SDL_Scancode sc) {
-    SDL_Event ev{};
-    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ev.key.keysym.scancode = sc;
-    ev.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    push(ev);
-}
+void key(bool down, SDL_Scancode sc) { push(key_event(down, sc)); }
 
 void tap(SDL_Scancode sc) {
     key(true, sc);
@@ -363,7 +364,9 @@ int play(bool music) {
     armed = true;
     {
         Game game;
-        if (game.init() != 0) {
+        const int init = game.init();
+        start_up_end = allocations;
+        if (init != 0) {
             seen.start_up_log_lines = seen.log_lines;
             filebuf_deinit();
             code = 1;
@@ -384,6 +387,7 @@ int play(bool music) {
                 PLIM_DrawEnd();
             }
             seen.frames = static_cast<int>(PLIM_GetTick());
+            play_end = allocations;
             filebuf_deinit();
         }
     }
@@ -437,7 +441,7 @@ int run(int argc, char** argv) {
     if (count) {
         std::printf("allocations %" PRIu64, allocations);
         for (int s = 0; s < 3; s++) std::printf(", %s %" PRIu64, SOURCE_NAMES[s], by_source[s]);
-        std::printf("\n");
+        std::printf("\nphases: start-up %" PRIu64 ", play %" PRIu64 "\n", start_up_end, play_end);
         for (int i = 0; i < site_count; i++)
             std::printf("site %s %" PRIxPTR " %" PRIu64 "\n", sites[i].function, sites[i].offset, sites[i].calls);
     }
@@ -561,6 +565,63 @@ std::string common_verdict(const Result& r, Summary* s) {
     return "";
 }
 
+// The frames of the stack that starts at `top` in a sanitizer report, up to
+// the first frame of our own code, which it gives ("SDL" when there is
+// none); empty when the innermost frame past the sanitizer's own is ours.
+std::string under_sdl(const std::string& out, size_t top) {
+    size_t at = out.rfind('\n', top) + 1;
+    bool seen_sdl = false;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        std::string frame = out.substr(at, end - at);
+        at = end + 1;
+        if (frame.find("    #") != 0) break;
+        // The sanitizer's own stand-ins for the C library come first.
+        if (frame.find("libsanitizer") != std::string::npos || frame.find("__interceptor_") != std::string::npos)
+            continue;
+        if (frame.find("libSDL2") != std::string::npos) {
+            seen_sdl = true;
+            continue;
+        }
+        if (!seen_sdl) return ""; // the crash itself is in our code
+        size_t in = frame.find(" in ");
+        std::string where = in == std::string::npos ? frame : frame.substr(in + 4);
+        size_t slash = where.rfind('/');
+        size_t space = where.find(' ');
+        if (slash != std::string::npos && space != std::string::npos && slash > space)
+            where = where.substr(0, space + 1) + where.substr(slash + 1);
+        return where;
+    }
+    return "SDL";
+}
+
+// What SDL did wrong on its own path where one of its own allocations came
+// back empty: a crash inside SDL, or blocks SDL allocated and never freed.
+// The fault lies in SDL, which we do not change; this names it and the
+// place of ours that called in. Empty when the report is not of that kind.
+std::string inside_sdl(const Result& r) {
+    const std::string& out = r.output;
+    if (out.find("(SDL and SDL_mixer)") == std::string::npos) return "";
+    size_t crash = out.find("ERROR: AddressSanitizer: SEGV");
+    if (crash != std::string::npos) {
+        size_t top = out.find("#0 ", crash);
+        std::string where = top == std::string::npos ? "" : under_sdl(out, top);
+        return where.empty() ? "" : "crash, called from " + where;
+    }
+    size_t leaks = out.find("ERROR: LeakSanitizer: detected memory leaks");
+    if (leaks == std::string::npos || out.find("ERROR: AddressSanitizer") != std::string::npos) return "";
+    std::string first;
+    for (size_t at = out.find("allocated from:", leaks); at != std::string::npos;
+         at = out.find("allocated from:", at + 1)) {
+        size_t top = out.find("#0 ", at);
+        std::string where = top == std::string::npos ? "" : under_sdl(out, top);
+        if (where.empty()) return ""; // a block of ours
+        if (first.empty()) first = where;
+    }
+    return first.empty() ? "" : "leak of SDL's own blocks, allocated under " + first;
+}
+
 std::string first_lines(const std::string& out, int n) {
     std::string lines;
     size_t at = 0;
@@ -591,7 +652,7 @@ bool baseline(Summary* s, std::string* listing, bool music) {
     return true;
 }
 
-int sweep_alloc(int sample, int jobs, int timeout_s) {
+int sweep_alloc(int sample, const std::vector<uint64_t>& chosen, int jobs, int timeout_s) {
     Summary base;
     std::string listing;
     if (!baseline(&base, &listing, false)) return 1;
@@ -606,13 +667,36 @@ int sweep_alloc(int sample, int jobs, int timeout_s) {
     std::printf("  without failures: %d frames, %d launches, %d landings, %d binding window\n", base.frames,
                 base.launches, base.landings, base.binds);
 
+    uint64_t start_up = 0, play = 0;
+    at = listing.find("\nphases: ");
+    if (at == std::string::npos ||
+        std::sscanf(listing.c_str() + at + 1, "phases: start-up %" SCNu64 ", play %" SCNu64, &start_up, &play) != 2)
+        start_up = play = total;
+    std::printf("  start-up allocates 1 to %" PRIu64 ", play to %" PRIu64 ", teardown to %" PRIu64 "\n", start_up,
+                play, total);
+
     std::vector<uint64_t> points;
-    if (sample <= 0 || static_cast<uint64_t>(sample) >= total) {
+    if (!chosen.empty()) {
+        for (uint64_t n : chosen)
+            if (n >= 1 && n <= total) points.push_back(n);
+    } else if (sample <= 0 || static_cast<uint64_t>(sample) >= total) {
         for (uint64_t n = 1; n <= total; n++) points.push_back(n);
     } else {
-        // Spread evenly, first and last included.
-        for (int i = 0; i < sample; i++)
-            points.push_back(1 + (total - 1) * static_cast<uint64_t>(i) / static_cast<uint64_t>(sample - 1));
+        // An equal share spread evenly over each of start-up, play and
+        // teardown (those that allocate at all), first and last included:
+        // start-up is short but holds most of the places that allocate.
+        const uint64_t bounds[4] = {1, start_up + 1, play + 1, total + 1};
+        int phases = 0;
+        for (int phase = 0; phase < 3; phase++) phases += bounds[phase + 1] > bounds[phase];
+        for (int phase = 0, nth = 0; phase < 3; phase++) {
+            const uint64_t lo = bounds[phase], hi = bounds[phase + 1];
+            if (hi <= lo) continue;
+            const int k = sample / phases + (nth++ < sample % phases);
+            if (k < 1) continue;
+            for (int i = 0; i < k; i++)
+                points.push_back(lo + (hi - 1 - lo) * static_cast<uint64_t>(i) / static_cast<uint64_t>(k > 1 ? k - 1 : 1));
+        }
+        std::sort(points.begin(), points.end());
         points.erase(std::unique(points.begin(), points.end()), points.end());
     }
     std::vector<Job> all(points.size());
@@ -625,19 +709,31 @@ int sweep_alloc(int sample, int jobs, int timeout_s) {
     const double wall = static_cast<double>(SDL_GetTicks64() - t0) / 1000.0;
 
     int bad = 0, stopped = 0, played = 0, unreached = 0;
+    std::vector<std::string> sdl_faults, unreached_points;
     for (Job& j : all) {
         Summary s;
         std::string why = common_verdict(j.result, &s);
-        if (why.empty() && !s.failed) unreached++;
+        if (why.empty() && !s.failed) {
+            unreached++;
+            if (unreached_points.size() < 10) unreached_points.push_back(j.label);
+        }
         if (why.empty()) {
             (s.exit == 1 ? stopped : played)++;
             continue;
         }
+        std::string sdl_fault = inside_sdl(j.result);
+        if (!sdl_fault.empty()) {
+            sdl_faults.push_back(j.label + ": " + sdl_fault);
+            continue;
+        }
         if (++bad <= 20) std::printf("  %s: %s\n%s", j.label.c_str(), why.c_str(), first_lines(j.result.output, 12).c_str());
     }
+    for (const std::string& c : sdl_faults) std::printf("  inside SDL: %s\n", c.c_str());
+    for (const std::string& u : unreached_points) std::printf("  not reached: %s\n", u.c_str());
     std::printf("faults: %zu of %" PRIu64 " allocation points failed in turn in %.1f s: %d stopped with exit 1 "
-                "and a message, %d played on to exit 0, %d not reached, %d broke a rule\n",
-                points.size(), total, wall, stopped, played, unreached, bad);
+                "and a message, %d played on to exit 0, %zu went wrong inside SDL on its own out-of-memory path, "
+                "%d not reached, %d broke a rule\n",
+                points.size(), total, wall, stopped, played, sdl_faults.size(), unreached, bad);
     return bad ? 1 : 0;
 }
 
@@ -760,25 +856,34 @@ int sweep(int argc, char** argv) {
     const std::string kind = argv[0];
     int sample = 0, jobs = 4, timeout_s = 120;
     bool every = false;
+    std::vector<uint64_t> chosen;
     for (int i = 1; i < argc; i++) {
         const char* v = i + 1 < argc ? argv[i + 1] : "0";
         if (!std::strcmp(argv[i], "--sample")) sample = std::atoi(v), i++;
         else if (!std::strcmp(argv[i], "--jobs")) jobs = std::max(1, std::atoi(v)), i++;
         else if (!std::strcmp(argv[i], "--timeout")) timeout_s = std::max(1, std::atoi(v)), i++;
         else if (!std::strcmp(argv[i], "--all")) every = true;
+        else if (!std::strcmp(argv[i], "--points")) {
+            for (const char* p = v; *p;) {
+                char* end = nullptr;
+                chosen.push_back(std::strtoull(p, &end, 10));
+                p = *end == ',' ? end + 1 : end + std::strlen(end);
+            }
+            i++;
+        }
         else return 2;
     }
     // A report from the sanitizers must not pass for the game's exit code 1.
     std::string asan = SDL_getenv("ASAN_OPTIONS") ? SDL_getenv("ASAN_OPTIONS") : "";
     setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "exitcode=86").c_str(), 1);
-    if (kind == "alloc") return sweep_alloc(sample, jobs, timeout_s);
+    if (kind == "alloc") return sweep_alloc(sample, chosen, jobs, timeout_s);
     if (kind == "sdl") return sweep_sdl(every, jobs, timeout_s);
     return 2;
 }
 
 int usage() {
     std::fprintf(stderr, "usage: faults run [--fail-alloc N | --fail-sdl OFFSET:K] [--count] [--music]\n"
-                         "       faults sweep alloc|sdl [--sample K] [--all] [--jobs J] [--timeout S]\n");
+                         "       faults sweep alloc|sdl [--sample K | --points N,N,...] [--all] [--jobs J] [--timeout S]\n");
     return 2;
 }
 

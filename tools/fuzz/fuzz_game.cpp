@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "../common/key_events.hpp"
 #include "Entity.hpp"
 #include "Game.hpp"
 #include "Map.hpp"
@@ -77,11 +78,7 @@ void set_up_once() {
 }
 
 void push_key(bool down, SDL_Scancode sc) {
-    SDL_Event ev{};
-    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ev.key.keysym.scancode = sc;
-    ev.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_Event ev = key_event(down, sc);
     SDL_PushEvent(&ev);
 }
 
