@@ -275,7 +275,6 @@ struct Observed {
     int log_lines = 0;
     int start_up_log_lines = 0;
     int injected_lines = 0; // log lines that carry the injected error
-    std::vector<std::string> first_lines;
 };
 Observed seen;
 
@@ -751,8 +750,12 @@ Expectation expect(const std::string& function, const std::string& caller, const
     for (const char* f : start_up)
         if (function == f) return {1, 1};
     if (function == "SDL_SetWindowFullscreen") return {0, 0};
-    // The binding window draws without looking at the results.
-    if (where.rfind("plim_events.cpp", 0) == 0 && function != "SDL_CreateWindowAndRenderer") return {0, 0};
+    // The binding window draws without looking at the results. Its drawing
+    // helpers are often inlined into it, and a build without line numbers
+    // names only the function.
+    const bool menu = where.rfind("plim_events.cpp", 0) == 0 || caller.find("menu") != std::string::npos ||
+                      caller.find("draw_") != std::string::npos;
+    if (menu && function != "SDL_CreateWindowAndRenderer") return {0, 0};
     if ((function == "SDL_SetRenderDrawColor" || function == "SDL_RenderClear") && caller == "PLIM_DrawBegin")
         return {0, 0};
     // The image loader names the file with SDL's own complaint about the
