@@ -11,6 +11,11 @@
 //              nothing, so random bytes mostly play
 // Keys are pushed as the scancodes currently bound to their buttons, so a
 // script keeps playing after it rebinds the keys in the binding window.
+//
+// The committed seeds (corpus/game) are the shipped level alone and with a
+// script that launches, lands, rebinds, switches to fullscreen and back,
+// clicks and resizes; every map of corpus/map with a short script; and a
+// level with cells at the edges of int.
 #include <SDL.h>
 
 #include <fcntl.h>
