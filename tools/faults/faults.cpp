@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +86,7 @@ bool alloc_fails(int source) {
     if (allocations != alloc_to_fail) return false;
     alloc_failed = true;
     failed_source = source;
+    errno = ENOMEM; // as the C library's own allocators say it
     // Said at once, unbuffered: a crash that follows leaves no summary.
     char line[96];
     int n = std::snprintf(line, sizeof line, "faults: failing allocation %" PRIu64 " (%s)\n", allocations,
