@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "plim.h"
@@ -76,10 +77,14 @@ inline void set_physical_key(SDL_Scancode sc, bool down) {
 }
 
 // Pushes an event from SDL's timer thread after a delay, so that a modal
-// loop already waiting on the queue sees it arrive.
+// loop already waiting on the queue sees it arrive. The scancode travels in
+// the timer's own argument, by value: the timer may fire while this object
+// is being destroyed, and must not read it.
 class DelayedKey {
 public:
-    DelayedKey(Uint32 ms, SDL_Scancode sc) : sc_(sc) { id_ = SDL_AddTimer(ms, &DelayedKey::fire, this); }
+    DelayedKey(Uint32 ms, SDL_Scancode sc) {
+        id_ = SDL_AddTimer(ms, &DelayedKey::fire, reinterpret_cast<void*>(static_cast<intptr_t>(sc)));
+    }
     ~DelayedKey() {
         if (id_) SDL_RemoveTimer(id_);
     }
@@ -88,11 +93,10 @@ public:
     bool armed() const { return id_ != 0; }
 
 private:
-    static Uint32 fire(Uint32, void* self) {
-        push_key(SDL_KEYDOWN, static_cast<DelayedKey*>(self)->sc_);
+    static Uint32 fire(Uint32, void* sc) {
+        push_key(SDL_KEYDOWN, static_cast<SDL_Scancode>(reinterpret_cast<intptr_t>(sc)));
         return 0;  // once
     }
-    SDL_Scancode sc_;
     SDL_TimerID id_ = 0;
 };
 

@@ -4,12 +4,18 @@
 
 #include <SDL.h>
 
-inline void push_key_down(SDL_Scancode sc) {
+// A key going down or up, as the keyboard would report it.
+inline SDL_Event key_event(bool down, SDL_Scancode sc) {
     SDL_Event ev{};
-    ev.type = SDL_KEYDOWN;
-    ev.key.state = SDL_PRESSED;
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     ev.key.keysym.scancode = sc;
     ev.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    return ev;
+}
+
+inline void push_key_down(SDL_Scancode sc) {
+    SDL_Event ev = key_event(true, sc);
     SDL_PushEvent(&ev);
 }
 
