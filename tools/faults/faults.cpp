@@ -746,7 +746,9 @@ struct Expectation {
 };
 
 Expectation expect(const std::string& function, const std::string& caller, const std::string& where) {
-    static const char* const start_up[] = {"SDL_Init", "Mix_Init", "Mix_OpenAudio", "SDL_GetBasePath",
+    // The game plays on without sound: a device that fails to open is said
+    // once and replaced by SDL's silent one, so Mix_OpenAudio is no stop.
+    static const char* const start_up[] = {"SDL_Init", "Mix_Init", "SDL_GetBasePath",
                                            "SDL_CreateWindow", "SDL_CreateRenderer", "SDL_CreateTexture",
                                            "Mix_LoadWAV"};
     for (const char* f : start_up)
