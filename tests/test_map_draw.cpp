@@ -2,6 +2,8 @@
 // from the virtual display. The tile sheet here paints every tile its own
 // colour, so a drawn 16x16 block tells which tile went there.
 #include "Camera.hpp"
+#include "Entity.hpp"
+#include "Game.hpp"
 #include "Map.hpp"
 #include "levels.hpp"
 #include "plim_testing.h"
@@ -146,6 +148,73 @@ TEST_F(MapDraw, FrameCountPastTwoToTheThirtyThreeWraps) {
     EXPECT_EQ(tile_at(48, 32), 1);
     EXPECT_EQ(tile_at(80, 32), -1);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"tile is negative"});
+}
+
+TEST_F(MapDraw, CellValuesAtTheEdgesOfIntStayDefined) {
+    // One cell in row 0. At frame 0 column 4 is at step 0 and column 5 at
+    // step 9; at frame 2^33 column 5 is at step -9 (see the wrap case above).
+    // Under the sanitizers a value whose tile sum leaves int stops the run.
+    const uint64_t late = uint64_t(4) << 31;
+    const int refused = -100, hidden = -101;
+    struct { int32_t value; uint64_t tick; int column; int tile; } cases[] = {
+        {INT32_MIN, 0, 4, refused},        // value - 1 alone leaves int
+        {INT32_MIN, 0, 5, refused},
+        {INT32_MIN, late, 5, refused},
+        {INT32_MIN + 9, late, 5, refused},  // - 1 - 9 leaves int
+        {INT32_MIN + 10, late, 5, refused}, // exactly INT_MIN
+        {-9, 0, 5, refused},
+        {-8, 0, 5, 0},                      // small negatives reach the sheet at high steps
+        {-1, 0, 5, 7},
+        {1, 0, 4, 0},
+        {29, late, 5, 19},
+        {30, 0, 5, hidden},
+        {INT32_MAX - 1, 0, 5, hidden},
+        {INT32_MAX, 0, 5, hidden},
+        {INT32_MAX, late, 5, hidden},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value << " at column " << c.column << ", tick " << c.tick);
+        write_map("map.tmj", 6, 1, cells_with(6, 1, {{c.column, c.value}}));
+        Map m("map.tmj");
+        ASSERT_FALSE(m.error);
+        LogCapture log;
+        draw(m, c.tick, Camera());
+        if (c.tile == refused) {
+            EXPECT_EQ(tile_at(16 * c.column, 0), -1);
+            EXPECT_EQ(log.lines(), std::vector<std::string>{"tile is negative"});
+        } else {
+            EXPECT_EQ(tile_at(16 * c.column, 0), c.tile == hidden ? -1 : c.tile);
+            EXPECT_TRUE(log.lines().empty()) << log.joined();
+        }
+    }
+}
+
+TEST(MapCells, OnlyOneIsSolidAndOnlyThirtyOneSpawnsAtEveryEdgeValue) {
+    ScratchDir scratch;
+    struct { int32_t value; bool solid; bool spawns; } cases[] = {
+        {INT32_MIN, false, false}, {INT32_MIN + 1, false, false}, {-1, false, false}, {0, false, false},
+        {1, true, false}, {2, false, false}, {31, false, true}, {32, false, false},
+        {INT32_MAX - 1, false, false}, {INT32_MAX, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value);
+        // The cell under an 8x8 box centred in the cell above it.
+        write_map("map.tmj", 1, 2, {0, c.value});
+        Game game;
+        game.map = new Map("map.tmj");
+        ASSERT_FALSE(game.map->error);
+        Entity probe;
+        probe.size = Vec2(8.0, 8.0);
+        probe.pos = Vec2(8.0, 12.0);
+        EXPECT_FALSE(probe.collide(game, 1)) << "the box itself is in the empty cell";
+        EXPECT_EQ(probe.collide(game, 1, 0, 1), c.solid);
+        // Asking for the value itself finds it, whatever its sign.
+        EXPECT_TRUE(probe.collide(game, static_cast<unsigned int>(c.value), 0, 1));
+        game.map->create_entities(game);
+        int players = 0;
+        for (Entity* e : game.entities) players += e != nullptr;
+        EXPECT_EQ(players, c.spawns ? 1 : 0);
+    }
 }
 
 TEST(MapQuery, CellsByTileAndByPixel) {

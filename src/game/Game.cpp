@@ -27,7 +27,12 @@ int Game::init() {
     // The level and its player come before the window, so a bad map ends the
     // run without one ever opening.
     map = new Map(map_path);
-    if (!map) return 1;
+    if (!map) {
+        // Out of memory before anything else could say so: a run that ends
+        // with exit code 1 always tells why.
+        SDL_Log("malloc failed");
+        return 1;
+    }
     if (map->error) {
         // The reasons above say what is wrong, not with which file.
         SDL_Log("cannot load the level %s", map_path);

@@ -425,7 +425,12 @@ void Map::draw(const Camera& camera) const {
             // lags its left and upper neighbours by one step.
             int32_t phase = static_cast<int32_t>(beat - x - y + 1024u);
             int step = phase % 10;
-            PLIM_DrawTile(id, t - 1 + step, camera.X() + CFG_TSIZE * static_cast<int>(x),
+            // Summed in 64 bits: a cell near INT_MIN would overflow int. Any
+            // such tile is below INT_MIN, and INT_MIN is refused as negative
+            // just the same.
+            int64_t tile = static_cast<int64_t>(t) - 1 + step;
+            if (tile < INT32_MIN) tile = INT32_MIN;
+            PLIM_DrawTile(id, static_cast<int>(tile), camera.X() + CFG_TSIZE * static_cast<int>(x),
                           camera.Y() + CFG_TSIZE * static_cast<int>(y), 0.0, 0);
         }
     }

@@ -64,6 +64,7 @@ typedef struct PLIM_State {
 } PLIM_State;
 
 extern PLIM_State plim;
+PLIM_State plim_state_fresh(void); // the state a new process starts with
 
 char* _plimstrdup(const char* s); // malloc'd copy, or NULL without a message
 int plim_trunc(double v);         // toward zero, clamped to int's range; NaN gives 0

@@ -5,19 +5,26 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "plim.h"
 
 namespace testing_support {
 
-inline void push_key(Uint32 type, SDL_Scancode sc, Uint8 repeat = 0) {
+// A key going down (SDL_KEYDOWN) or up, as the keyboard would report it.
+inline SDL_Event key_event(Uint32 type, SDL_Scancode sc, Uint8 repeat = 0) {
     SDL_Event ev{};
     ev.type = type;
     ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     ev.key.repeat = repeat;
     ev.key.keysym.scancode = sc;
     ev.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    return ev;
+}
+
+inline void push_key(Uint32 type, SDL_Scancode sc, Uint8 repeat = 0) {
+    SDL_Event ev = key_event(type, sc, repeat);
     SDL_PushEvent(&ev);
 }
 
@@ -76,10 +83,14 @@ inline void set_physical_key(SDL_Scancode sc, bool down) {
 }
 
 // Pushes an event from SDL's timer thread after a delay, so that a modal
-// loop already waiting on the queue sees it arrive.
+// loop already waiting on the queue sees it arrive. The scancode travels in
+// the timer's own argument, by value: the timer may fire while this object
+// is being destroyed, and must not read it.
 class DelayedKey {
 public:
-    DelayedKey(Uint32 ms, SDL_Scancode sc) : sc_(sc) { id_ = SDL_AddTimer(ms, &DelayedKey::fire, this); }
+    DelayedKey(Uint32 ms, SDL_Scancode sc) {
+        id_ = SDL_AddTimer(ms, &DelayedKey::fire, reinterpret_cast<void*>(static_cast<intptr_t>(sc)));
+    }
     ~DelayedKey() {
         if (id_) SDL_RemoveTimer(id_);
     }
@@ -88,11 +99,10 @@ public:
     bool armed() const { return id_ != 0; }
 
 private:
-    static Uint32 fire(Uint32, void* self) {
-        push_key(SDL_KEYDOWN, static_cast<DelayedKey*>(self)->sc_);
+    static Uint32 fire(Uint32, void* sc) {
+        push_key(SDL_KEYDOWN, static_cast<SDL_Scancode>(reinterpret_cast<intptr_t>(sc)));
         return 0;  // once
     }
-    SDL_Scancode sc_;
     SDL_TimerID id_ = 0;
 };
 

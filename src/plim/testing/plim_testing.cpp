@@ -18,6 +18,12 @@ void plim_testing_release_all(void) {
     for (bool& held : plim.input) held = false;
 }
 
+void plim_testing_reset(void) { plim = plim_state_fresh(); }
+
+SDL_Scancode plim_testing_key(uint32_t button) {
+    return button <= PLIM_BUTTON_B ? plim.map[button] : SDL_SCANCODE_UNKNOWN;
+}
+
 void plim_testing_set_tick(uint64_t tick) { plim.tick = tick; }
 
 SDL_Window* plim_testing_window(void) { return plim.window; }
