@@ -25,11 +25,8 @@ namespace {
 const SDL_Scancode DEFAULT_MAP[6] = {SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP,
                                      SDL_SCANCODE_DOWN, SDL_SCANCODE_SPACE, SDL_SCANCODE_C};
 
-class BindMenu : public ::testing::Test {
+class BindMenu : public testing_support::FrameworkStarted {
 protected:
-    void SetUp() override { ASSERT_EQ(PLIM_Init(cfg), 0); }
-    void TearDown() override { PLIM_Quit(); }
-
     // The six keyboard entries of the key table, for one comparison.
     static std::vector<SDL_Scancode> keymap() { return std::vector<SDL_Scancode>(plim.map, plim.map + 6); }
     static std::vector<SDL_Scancode> expect_map(std::initializer_list<SDL_Scancode> first) {

@@ -9,22 +9,7 @@
 
 namespace {
 
-using testing_support::LogCapture;
-using testing_support::ScratchDir;
-
-class EntityBase : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { world::install_assets(); }
-
-    void start(const std::vector<std::string>& rows) {
-        world::write_map(rows);
-        ASSERT_EQ(game.init(), 0) << log.joined();
-    }
-
-    LogCapture log;
-    ScratchDir dir;
-    Game game;
-};
+class EntityBase : public world::GameFixture {};
 
 // Column 10 is a wall in rows 0..9; row 12 is a floor under columns 0..9.
 const std::vector<std::string> kRoom = {

@@ -9,6 +9,7 @@
 #include "Game.hpp"
 #include "Map.hpp"
 #include "config.hpp"
+#include "event_push.hpp"
 #include "input.hpp"
 #include "world_support.hpp"
 
@@ -206,7 +207,7 @@ TEST_F(GameObject, QuitLetsTheFrameFinishThenStopsWithoutPumping) {
     SDL_Event e{};
     e.type = SDL_USEREVENT;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
-    plim.input[PLIM_BUTTON_A] = true;
+    plim_testing_hold(PLIM_BUTTON_A, true);
     EXPECT_TRUE(game.update());
     EXPECT_EQ(journal.count("u0"), 1) << "no entity updated";
     EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT), 1) << "the queue was not pumped";
@@ -216,9 +217,7 @@ TEST_F(GameObject, QuitLetsTheFrameFinishThenStopsWithoutPumping) {
 TEST_F(GameObject, WindowCloseStopsTheLoop) {
     start();
     put("0");
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    testing_support::push_quit();
     EXPECT_TRUE(game.update());
     EXPECT_EQ(journal.count("u0"), 1) << "this pass still ran";
 }
@@ -233,19 +232,19 @@ TEST_F(GameObject, TeardownReleasesMapThenEntitiesThenFramework) {
             Probe* p = new Probe(&journal, std::to_string(slot));
             p->on_delete = [this, &g] {
                 journal.events.push_back(g.map ? "map" : "nomap");
-                journal.events.push_back(plim.window ? "window" : "nowindow");
+                journal.events.push_back(plim_testing_window() ? "window" : "nowindow");
             };
             g.entities[slot] = p;
         }
     }
     EXPECT_EQ(journal.joined(), "~0 nomap window ~500 nomap window ~1023 nomap window ");
-    EXPECT_EQ(plim.window, nullptr);
+    EXPECT_EQ(plim_testing_window(), nullptr);
 }
 
 TEST_F(GameObject, InitWithoutMapFailsBeforeAnyWindow) {
     EXPECT_EQ(game.init(), 1);
     EXPECT_TRUE(log.contains("filebuf_read failed")) << log.joined();
-    EXPECT_EQ(plim.window, nullptr);
+    EXPECT_EQ(plim_testing_window(), nullptr);
     for (Entity* e : game.entities) ASSERT_EQ(e, nullptr);
 }
 
@@ -253,10 +252,10 @@ TEST_F(GameObject, InitStopsAtTheFirstMissingSound) {
     world::write_map({"@..............."});
     EXPECT_EQ(game.init(), 1);
     EXPECT_NE(game.entities[0], nullptr) << "spawned before the framework started";
-    EXPECT_NE(plim.window, nullptr);
-    EXPECT_NE(plim.sounds[0], nullptr) << "res/shot.wav";
-    EXPECT_EQ(plim.sounds[1], nullptr);
-    EXPECT_EQ(plim.sounds[2], nullptr) << "res/bounce.wav was not tried";
+    EXPECT_NE(plim_testing_window(), nullptr);
+    EXPECT_NE(plim_testing_sound(0), nullptr) << "res/shot.wav";
+    EXPECT_EQ(plim_testing_sound(1), nullptr);
+    EXPECT_EQ(plim_testing_sound(2), nullptr) << "res/bounce.wav was not tried";
     bool charge_logged = false, bounce_logged = false;
     for (const std::string& l : log.lines()) {
         charge_logged |= l.rfind("res/charge.wav: ", 0) == 0;

@@ -13,11 +13,8 @@ using testing_support::push_key;
 
 namespace {
 
-class Input : public ::testing::Test {
+class Input : public testing_support::FrameworkStarted {
 protected:
-    void SetUp() override { ASSERT_EQ(PLIM_Init(cfg), 0); }
-    void TearDown() override { PLIM_Quit(); }
-
     // One game update: drain events, then advance the tracker.
     static void update() {
         PLIM_CycleEvents();

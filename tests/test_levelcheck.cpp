@@ -19,12 +19,14 @@
 #include "map_support.hpp"
 #include "support.hpp"
 
-using map_support::encode_cells;
-using testing_support::exe_dir;
+using testing_support::cells_base64;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
 namespace {
+
+// The levelcheck program of this build, in bin/ beside its copy of res/.
+const std::string TOOL_DIR = LEVELCHECK_DIR;
 
 // One character per cell: '#' brick, '@' spawn, '.' empty, 'F' brick flipped
 // horizontally, 'D' brick turned diagonally, 'U' a cell value the game
@@ -50,7 +52,7 @@ std::string level(const std::vector<std::string>& rows, int firstgid = 1, const 
     return "{\"infinite\": false, \"tilesets\": [{\"firstgid\": " + std::to_string(firstgid) +
            ", \"image\": \"tset.bmp\"}], \"layers\": [{\"type\": \"tilelayer\", \"name\": \"level\", \"width\": " +
            std::to_string(rows[0].size()) + ", \"height\": " + std::to_string(rows.size()) +
-           ", \"encoding\": \"base64\", \"data\": \"" + encode_cells(cells) + "\"}" + more_layers + "]}\n";
+           ", \"encoding\": \"base64\", \"data\": \"" + cells_base64(cells) + "\"}" + more_layers + "]}\n";
 }
 
 // One full-charge shot straight up leaves.
@@ -75,7 +77,7 @@ std::string slurp(const std::string& path) {
 // or "NAME" to remove it); sends `sig` after `after` seconds when given.
 Outcome levelcheck(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int sig = 0,
                double after = 0) {
-    const std::string exe = exe_dir() + "levelcheck";
+    const std::string exe = TOOL_DIR + "levelcheck";
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -162,9 +164,9 @@ TEST(LevelCheck, SameReportEveryRun) {
 // minute or more; each stop ends it at once with what was found so far.
 TEST(LevelCheck, StopsOnSignalsAndTimeLimit) {
     ScratchDir dir;
-    std::string shipped = slurp(exe_dir() + "res/map.tmj");
+    std::string shipped = slurp(TOOL_DIR + "res/map.tmj");
     ASSERT_FALSE(shipped.empty());
-    Map m((exe_dir() + "res/map.tmj").c_str());
+    Map m((TOOL_DIR + "res/map.tmj").c_str());
     ASSERT_FALSE(m.error);
     std::vector<std::string> rows;
     for (uint32_t y = 0; y < m.height; y++) {
@@ -244,7 +246,7 @@ TEST(LevelCheck, ShowsWithoutAudioDevice) {
     std::vector<std::string> env = {"SDL_AUDIODRIVER"};
     if (xvfb) {
         // xvfb-run is a shell script: levelcheck runs through it.
-        write_file("show.sh", "exec xvfb-run -a -s '-screen 0 640x480x24' '" + exe_dir() + "levelcheck' --show\n");
+        write_file("show.sh", "exec xvfb-run -a -s '-screen 0 640x480x24' '" + TOOL_DIR + "levelcheck' --show\n");
         const int rc = std::system("env -u SDL_AUDIODRIVER -u SDL_VIDEODRIVER SDL_RENDER_DRIVER=software "
                                    "SDL_FRAMEBUFFER_ACCELERATION=0 sh show.sh >lc.out 2>lc.err");
         const std::string out = slurp("lc.out"), err = slurp("lc.err");

@@ -5,8 +5,8 @@
 #include "Entity.hpp"
 #include "Game.hpp"
 #include "Map.hpp"
-#include "base64.hpp"
-#include "plim_internal.h"
+#include "levels.hpp"
+#include "plim_testing.h"
 #include "support.hpp"
 
 #include <cstdint>
@@ -28,7 +28,7 @@ const int kTiles = 40;  // 10 per row, 4 rows
 
 uint32_t tile_color(int n) { return uint32_t(40 + 5 * n) << 16 | uint32_t(250 - 5 * n) << 8 | 100; }
 
-// This executable has a folder of its own (tests/map_draw.cmake), so its
+// This executable has a folder of its own (prollo_add_gtest), so its
 // res/tset.bmp is the sheet written here. Cases run in parallel and all
 // write the same bytes; the rename keeps a reader from seeing half a file.
 void write_sheet() {
@@ -48,14 +48,7 @@ void write_sheet() {
 
 // A one-layer map file of the given cells, row by row.
 void write_map(const std::string& path, int w, int h, const std::vector<int32_t>& cells) {
-    std::vector<uint8_t> bytes;
-    for (int32_t c : cells)
-        for (int k = 0; k < 4; k++) bytes.push_back(uint8_t(uint32_t(c) >> (8 * k)));
-    std::string text(4 * (bytes.size() + 2) / 3 + 1, '\0');
-    bintob64(&text[0], bytes.data(), bytes.size());
-    text.resize(text.find('\0'));
-    write_file(path, "{\"layers\":[{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) +
-                         ",\"data\":\"" + text + "\"}]}");
+    write_file(path, testing_support::map_json(cells, uint32_t(w), uint32_t(h)));
 }
 
 std::vector<int32_t> cells_with(int w, int h, std::vector<std::pair<int, int32_t>> set) {
@@ -78,7 +71,7 @@ protected:
     // Draws one frame at the given frame count into the virtual display and
     // leaves it there to be read. A red tint first: the map must reset it.
     void draw(const Map& m, uint64_t tick, const Camera& cam) {
-        plim.tick = tick;
+        plim_testing_set_tick(tick);
         ASSERT_EQ(PLIM_DrawBegin(), 0);
         PLIM_DrawSetColor(1.0f, 0.0f, 0.0f);
         m.draw(cam);
@@ -89,7 +82,7 @@ protected:
     int tile_at(int x, int y) {
         uint32_t px[16 * 16];
         SDL_Rect r = {x, y, 16, 16};
-        if (SDL_RenderReadPixels(plim.renderer, &r, SDL_PIXELFORMAT_RGB888, px, 16 * 4) != 0) {
+        if (SDL_RenderReadPixels(plim_testing_renderer(), &r, SDL_PIXELFORMAT_RGB888, px, 16 * 4) != 0) {
             ADD_FAILURE() << SDL_GetError();
             return -3;
         }
@@ -251,7 +244,7 @@ TEST(MapQuery, CellsByTileAndByPixel) {
 
     // Division truncates toward zero: -15..-1 still fall in column / row 0.
     struct { int px, py, cx, cy; } pixels[] = {
-        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-15, -15, 0, 0}, {31, 47, 1, 2}, {63, 47, 3, 2}, {16, 15, 1, 0},
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-15, -15, 0, 0}, {15, 15, 0, 0}, {31, 47, 1, 2}, {63, 47, 3, 2}, {16, 15, 1, 0},
         {-16, 0, out, 0}, {0, -16, out, 0}, {64, 0, out, 0}, {0, 48, out, 0},
         {INT32_MIN, INT32_MIN, out, 0}, {INT32_MAX, 0, out, 0},
     };

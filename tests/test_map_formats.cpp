@@ -32,8 +32,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
                                                          void (*)(const volatile void*));
 #endif
 
-using map_support::base64;
-using map_support::cell_bytes;
+using testing_support::bytes_base64;
+using testing_support::cell_bytes;
 using map_support::cells_of;
 using map_support::layer;
 using map_support::packed;
@@ -50,7 +50,7 @@ std::string grid_fields(int w, int h) {
 
 std::string packed_layer(int w, int h, const std::string& compression, const std::string& bytes) {
     return layer(grid_fields(w, h) + "\"encoding\": \"base64\", \"compression\": \"" + compression +
-                 "\", \"data\": \"" + base64(bytes) + "\"");
+                 "\", \"data\": \"" + bytes_base64(bytes) + "\"");
 }
 
 std::vector<int32_t> numbered(std::size_t n) {
@@ -138,7 +138,7 @@ TEST(MapCompressed, RefusesStreamsThatDoNotDecompress) {
     // The text must be base64 throughout: a stream is never guessed at.
     ScratchDir dir;
     write_file("map.tmj", layer(grid_fields(8, 8) + "\"compression\": \"zlib\", \"data\": \"" +
-                                base64(zlib).substr(0, 8) + "-" + base64(zlib).substr(8) + "\""));
+                                bytes_base64(zlib).substr(0, 8) + "-" + bytes_base64(zlib).substr(8) + "\""));
     EXPECT_EQ(load("map.tmj").log, std::vector<std::string>{"layer data is not valid zlib data"});
 }
 
@@ -381,7 +381,7 @@ std::string tmx_data(const std::vector<int32_t>& cells, int w, const std::string
                      const std::string& compression) {
     if (encoding == "base64")
         return "<data encoding=\"base64\"" + (compression.empty() ? "" : " compression=\"" + compression + "\"") +
-               ">\n   " + base64(packed(cell_bytes(cells), compression)) + "\n  </data>";
+               ">\n   " + bytes_base64(packed(cell_bytes(cells), compression)) + "\n  </data>";
     std::string text = encoding == "csv" ? "<data encoding=\"csv\">\n" : "<data>\n";
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::string gid = std::to_string(static_cast<uint32_t>(cells[i]));
@@ -413,7 +413,7 @@ std::string tmj(const std::vector<int32_t>& cells, int w, int h, const std::stri
     std::string data;
     if (encoding == "base64") {
         data = "\"encoding\": \"base64\", \"compression\": \"" + compression + "\", \"data\": \"" +
-               base64(packed(cell_bytes(cells), compression)) + "\"";
+               bytes_base64(packed(cell_bytes(cells), compression)) + "\"";
     } else {
         data = "\"data\": [";
         for (std::size_t i = 0; i < cells.size(); ++i)

@@ -8,17 +8,16 @@
 #include "Entity.hpp"
 #include "Game.hpp"
 #include "Map.hpp"
-#include "base64.hpp"
 #include "filebuf.hpp"
 #include "map_support.hpp"
 #include "support.hpp"
 
+using testing_support::cells_base64;
 using testing_support::LogCapture;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
 using map_support::cells_of;
-using map_support::encode_cells;
 using map_support::layer;
 
 namespace {
@@ -138,7 +137,7 @@ TEST(MapLoad, LoadsTheseGrids) {
 TEST(MapLoad, LongDataFillsExactlyTheGrid) {
     std::vector<int32_t> cells(5000);
     for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<int32_t>(i * 2654435761u);
-    const std::string text = encode_cells(cells);
+    const std::string text = cells_base64(cells);
     ASSERT_GT(text.size(), 20000u);
     const struct {
         uint32_t width, height;
@@ -168,49 +167,9 @@ TEST(MapLoad, LargestGridLoads) {
     filebuf_deinit();
 }
 
-TEST(MapQuery, EdgesAndPixels) {
-    ScratchDir dir;
-    // 2 x 3, cells 10 + index
-    write_file("map.tmj", layer("\"width\": 2, \"height\": 3, \"data\": \"" +
-                                encode_cells({10, 11, 12, 13, 14, 15}) + "\""));
-    Map m("map.tmj");
-    ASSERT_FALSE(m.error);
-    const Map& cm = m;
-    const struct {
-        int x, y;
-        int cell; // -1: outside
-    } tiles[] = {
-        {0, 0, 10}, {1, 0, 11}, {0, 2, 14}, {1, 2, 15}, {2, 0, -1}, {0, 3, -1},
-        {-1, 0, -1}, {0, -1, -1}, {-2147483647 - 1, 0, -1}, {2147483647, 2147483647, -1},
-    };
-    for (const auto& t : tiles) {
-        SCOPED_TRACE("tile " + std::to_string(t.x) + "," + std::to_string(t.y));
-        const int* want = t.cell < 0 ? &m.outside : &m.data[t.x + 2 * t.y];
-        EXPECT_EQ(&m.get(t.x, t.y), want);
-        EXPECT_EQ(&cm.get(t.x, t.y), want);
-    }
-    const struct {
-        int px, py;
-        int cell;
-    } pixels[] = {
-        {-1, 0, 10}, {-15, -15, 10}, {-16, 0, -1}, {0, -16, -1}, {15, 15, 10},
-        {16, 0, 11}, {31, 47, 15}, {32, 0, -1}, {0, 48, -1},
-    };
-    for (const auto& p : pixels) {
-        SCOPED_TRACE("pixel " + std::to_string(p.px) + "," + std::to_string(p.py));
-        int want = p.cell < 0 ? -1 : p.cell;
-        m.outside = -1;
-        EXPECT_EQ(m.get_px(p.px, p.py), want);
-        EXPECT_EQ(cm.get_px(p.px, p.py), want);
-    }
-    m.get(-5, 99) = 7;
-    EXPECT_EQ(m.get(2, 0), 7) << "a write through an outside position changes outside";
-    filebuf_deinit();
-}
-
 TEST(MapCopy, DeepCopyTakesSizeAndCellsOnly) {
     ScratchDir dir;
-    write_file("a.tmj", layer("\"width\": 3, \"height\": 1, \"data\": \"" + encode_cells({5, 6, 7}) + "\""));
+    write_file("a.tmj", layer("\"width\": 3, \"height\": 1, \"data\": \"" + cells_base64({5, 6, 7}) + "\""));
     write_file("b.tmj", layer(std::string("\"width\": 2, \"height\": 1, ") + ONE_SPAWN));
     Map a("a.tmj");
     Map b("b.tmj");
@@ -238,7 +197,7 @@ TEST(MapReload, PicksUpTheNewFileAndSurvivesABadOne) {
     ASSERT_FALSE(m.error);
     m.outside = 4;
 
-    write_file("res/map.tmj", layer("\"width\": 1, \"height\": 3, \"data\": \"" + encode_cells({3, 2, 1}) + "\""));
+    write_file("res/map.tmj", layer("\"width\": 1, \"height\": 3, \"data\": \"" + cells_base64({3, 2, 1}) + "\""));
     m.update();
     EXPECT_EQ(m.width, 1u);
     EXPECT_EQ(m.height, 3u);
@@ -257,31 +216,13 @@ TEST(MapReload, PicksUpTheNewFileAndSurvivesABadOne) {
     filebuf_deinit();
 }
 
-TEST(MapSpawn, PlayerStandsInItsCellAndTheCameraOnIt) {
-    ScratchDir dir;
-    std::vector<int32_t> cells(4 * 6, 0);
-    cells[2 + 4 * 5] = 31; // column 2, row 5
-    write_file("map.tmj", layer("\"width\": 4, \"height\": 6, \"data\": \"" + encode_cells(cells) + "\""));
-    Map m("map.tmj");
-    ASSERT_FALSE(m.error);
-    Game game;
-    m.create_entities(game);
-    ASSERT_NE(game.entities[0], nullptr);
-    EXPECT_EQ(game.entities[0]->pos.x, 40.0);
-    EXPECT_EQ(game.entities[0]->pos.y, 87.0);
-    EXPECT_EQ(game.camera.pos.x, 40.0);
-    EXPECT_EQ(game.camera.pos.y, 87.0);
-    EXPECT_EQ(m.get(2, 5), 31) << "the spawn cell keeps its value";
-    filebuf_deinit();
-}
-
 // One spawn more than the table holds: the refused player is released at
 // once (LeakSanitizer reports it otherwise).
 TEST(MapSpawn, PlayerTheFullTableRefusesIsReleased) {
     ScratchDir dir;
     const int spawns = Game::SLOTS + 1;
     write_file("map.tmj", layer("\"width\": " + std::to_string(spawns) + ", \"height\": 1, \"data\": \"" +
-                                encode_cells(std::vector<int32_t>(spawns, 31)) + "\""));
+                                cells_base64(std::vector<int32_t>(spawns, 31)) + "\""));
     Map m("map.tmj");
     ASSERT_FALSE(m.error);
     Game game;

@@ -14,9 +14,6 @@
 
 namespace {
 
-using testing_support::LogCapture;
-using testing_support::ScratchDir;
-
 // A closed floor on row 20 (top pixel 320); the spawn sits above it.
 const std::vector<std::string> kFloor = {
     "................", "................", "................", "................",
@@ -30,22 +27,18 @@ const std::vector<std::string> kFloor = {
 // Centre y of an 8 x 8 box whose bottom row is just above the floor.
 const double kRestY = 316.0;
 
-class PlayerEntity : public ::testing::Test {
+class PlayerEntity : public world::GameFixture {
 protected:
-    static void SetUpTestSuite() { world::install_assets(); }
-
     void SetUp() override {
-        world::write_map(kFloor);
-        ASSERT_EQ(game.init(), 0) << log.joined();
+        start(kFloor);
+        if (HasFatalFailure()) return;
         p = dynamic_cast<Player*>(game.entities[0]);
         ASSERT_NE(p, nullptr);
         Mix_AllocateChannels(32);
     }
 
-    void hold(int button, bool down) { plim.input[button] = down; }
-    void release_all() {
-        for (bool& b : plim.input) b = false;
-    }
+    void hold(int button, bool down) { plim_testing_hold(button, down); }
+    void release_all() { plim_testing_release_all(); }
     void step(int n = 1) {
         for (int i = 0; i < n; i++) ASSERT_FALSE(game.update());
     }
@@ -69,9 +62,6 @@ protected:
         return n;
     }
 
-    LogCapture log;
-    ScratchDir dir;
-    Game game;
     Player* p = nullptr;
 };
 
@@ -291,7 +281,7 @@ TEST_F(PlayerEntity, AimLineColourFollowsStateAndTick) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " tick " << c.tick);
         p->state = c.state;
-        plim.tick = c.tick;
+        plim_testing_set_tick(c.tick);
         ASSERT_EQ(PLIM_DrawBegin(), 0);
         game.draw();
         EXPECT_EQ(world::hex(world::pixel(100, 80)), world::hex(world::rgb(c.r, c.g, c.b)));
@@ -316,7 +306,7 @@ TEST_F(PlayerEntity, AimLineShrinksTowardThePlayer) {
     p->pos = Vec2(100, 100);
     p->state = Player::Ready;
     game.camera.pos = Vec2();
-    plim.tick = 30; // cyan line beside a white sprite
+    plim_testing_set_tick(30); // cyan line beside a white sprite
     const std::string cyan = world::hex(world::rgb(0, 255, 255));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "aim " << c.aim << " charge " << c.charge);

@@ -18,11 +18,7 @@ using testing_support::push_mouse_button;
 
 namespace {
 
-class Events : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(PLIM_Init(cfg), 0); }
-    void TearDown() override { PLIM_Quit(); }
-};
+class Events : public testing_support::FrameworkStarted {};
 
 struct Seen {
     PLIM_EventType type;

@@ -1,31 +1,19 @@
 // Spawning from the map at start-up: one player per spawn cell, placed on
 // the cell's floor line, with the camera on the last one.
 #include "Game.hpp"
+#include "Map.hpp"
 #include "Player.hpp"
 #include "world_support.hpp"
 
 namespace {
 
-using testing_support::LogCapture;
-using testing_support::ScratchDir;
-
-class Spawning : public ::testing::Test {
+class Spawning : public world::GameFixture {
 protected:
-    static void SetUpTestSuite() { world::install_assets(); }
-
-    void start(const std::vector<std::string>& rows) {
-        world::write_map(rows);
-        ASSERT_EQ(game.init(), 0) << log.joined();
-    }
     int occupied() const {
         int n = 0;
         for (Entity* e : game.entities) n += e != nullptr;
         return n;
     }
-
-    LogCapture log;
-    ScratchDir dir;
-    Game game;
 };
 
 TEST_F(Spawning, FirstPlayerTakesSlotZeroAndIdZero) {
@@ -40,10 +28,11 @@ TEST_F(Spawning, FirstPlayerTakesSlotZeroAndIdZero) {
     EXPECT_EQ(p->state, Player::Flying);
     EXPECT_EQ(game.camera.pos.x, 40.0);
     EXPECT_EQ(game.camera.pos.y, 87.0);
+    EXPECT_EQ(game.map->get(2, 5), 31) << "the spawn cell keeps its value";
     // The start-up finished: the window is open and the three sounds took ids 0..2.
-    EXPECT_NE(plim.window, nullptr);
-    for (int id = 0; id < 3; id++) EXPECT_NE(plim.sounds[id], nullptr) << id;
-    EXPECT_EQ(plim.sounds[3], nullptr);
+    EXPECT_NE(plim_testing_window(), nullptr);
+    for (int id = 0; id < 3; id++) EXPECT_NE(plim_testing_sound(id), nullptr) << id;
+    EXPECT_EQ(plim_testing_sound(3), nullptr);
 }
 
 TEST_F(Spawning, EverySpawnCellMakesAPlayerAndTheCameraEndsOnTheLast) {
@@ -85,18 +74,16 @@ TEST_F(Spawning, TwoPlayersReadTheSameButtonsAndPullTheCameraInTurn) {
     ASSERT_EQ(a->state, Player::Ready);
     ASSERT_EQ(b->state, Player::Ready);
     Mix_HaltChannel(-1);
-    plim.input[PLIM_BUTTON_A] = true;
-    Vec2 cam = game.camera.pos;
+    plim_testing_hold(PLIM_BUTTON_A, true);
+    Camera cam = game.camera;
     ASSERT_FALSE(game.update());
-    for (const Player* p : {a, b}) { // slot order, each after its own move
-        cam.x += 0.1 * (p->pos.x - cam.x);
-        cam.y += 0.1 * ((p->pos.y - 51.2) - cam.y);
-    }
+    // Slot order, each after its own move, aiming 51.2 pixels above itself.
+    for (const Player* p : {a, b}) cam.follow(p->pos + Vec2(0.0, -51.2));
     EXPECT_EQ(a->state, Player::Charging);
     EXPECT_EQ(b->state, Player::Charging);
     EXPECT_EQ(world::playing(1), 2) << "one charge sound each";
-    EXPECT_DOUBLE_EQ(game.camera.pos.x, cam.x);
-    EXPECT_DOUBLE_EQ(game.camera.pos.y, cam.y);
+    EXPECT_DOUBLE_EQ(game.camera.pos.x, cam.pos.x);
+    EXPECT_DOUBLE_EQ(game.camera.pos.y, cam.pos.y);
 }
 
 }  // namespace

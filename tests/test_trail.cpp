@@ -7,17 +7,9 @@
 
 namespace {
 
-using testing_support::LogCapture;
-using testing_support::ScratchDir;
-
-class TrailEntity : public ::testing::Test {
+class TrailEntity : public world::GameFixture {
 protected:
-    static void SetUpTestSuite() { world::install_assets(); }
-
-    void SetUp() override {
-        world::write_map({"................", "................"}); // no spawn: an empty table
-        ASSERT_EQ(game.init(), 0) << log.joined();
-    }
+    void SetUp() override { start({"................", "................"}); } // no spawn: an empty table
 
     Trail* make_trail(Vec2 pos) {
         Trail* t = new Trail();
@@ -25,10 +17,6 @@ protected:
         t->pos = pos;
         return t;
     }
-
-    LogCapture log;
-    ScratchDir dir;
-    Game game;
 };
 
 TEST_F(TrailEntity, FadesOverNineFramesWithoutMovingThenFreesItsSlot) {

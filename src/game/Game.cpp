@@ -19,13 +19,8 @@ Game::~Game() {
         delete map;
         map = nullptr;
     }
-    for (int i = 0; i < SLOTS; i++) {
-        if (entities[i]) {
-            delete entities[i];
-            entities[i] = nullptr;
-        }
-    }
-    PLIM_Quit(); // also after a failed or skipped PLIM_Init
+    entitiesClear();
+    PLIM_Quit();
 }
 
 int Game::init() {

@@ -1,5 +1,12 @@
-// The one game object: owns the entity table, the map and the camera.
+// The one game object: owns the entity table, the map and the camera, and
+// the framework's lifetime: init starts it and the destructor stops it, on
+// every path (nothing else in the game calls PLIM_Init or PLIM_Quit).
 // Order of use: constructor, init, then update/draw per frame, destructor.
+//
+// Results in the game layer: int 0 for success and 1 for failure (init,
+// entityAppend, Entity::init, filebuf_read), returned after the failing step
+// has logged why; the map says so through its error flag; questions answer
+// bool (update: true when the loop must stop).
 #pragma once
 
 #include <climits>
@@ -28,7 +35,8 @@ public:
     int top_row = INT_MIN;                // highest row a player reached, 1 the bottom one; INT_MIN: none
 
     Game();
-    ~Game();                 // map, entities in slot order, then PLIM_Quit
+    ~Game();                 // map, entities in slot order, then PLIM_Quit (also after a
+                             // failed or skipped init)
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 

@@ -128,6 +128,9 @@ void PLIM_ButtonBind(uint32_t b, SDL_Scancode scancode); // refuses b > 5 and F1
 
 /* --- images, sounds, music ------------------------------------------------ */
 
+#define PLIM_IMAGE_SLOTS 32 // image ids are 0 .. PLIM_IMAGE_SLOTS - 1
+#define PLIM_SOUND_SLOTS 64 // sound ids are 0 .. PLIM_SOUND_SLOTS - 1
+
 int PLIM_ImageLoad(const char* path); // id 0..31, found again by exact path without SDL calls; or -1
 int PLIM_SoundLoad(const char* path, float volume); // id 0..63 (never de-duplicated), or -1
 int PLIM_PlaySound(int id);           // plays once on the first free channel; 0 or -1

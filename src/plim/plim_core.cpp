@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-int _plimtrunc(double v) {
+int plim_trunc(double v) {
     // A plain cast is undefined for NaN and for anything outside int's range,
     // and config or drawing arguments can be arbitrary doubles.
     if (std::isnan(v)) return 0;
@@ -88,7 +88,7 @@ int PLIM_Init(PLIM_Config cfg) {
         return -1;
     }
     if (!display_found()) return -1;
-    _pad_init();
+    plim_pad_init();
     if (Mix_Init(MIX_INIT_OGG) != MIX_INIT_OGG) {
         SDL_Log("%s", SDL_GetError());
         return -1;
@@ -102,10 +102,10 @@ int PLIM_Init(PLIM_Config cfg) {
         SDL_Log("%s", SDL_GetError());
         return -1;
     }
-    const int width = _plimtrunc(c->display_width * c->ratio);
+    const int width = plim_trunc(c->display_width * c->ratio);
     const double scale = c->window_scale > 1 ? (double)c->window_scale : 1.0;
     plim.window = SDL_CreateWindow(c->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   _plimtrunc(width * scale), _plimtrunc(c->display_height * scale),
+                                   plim_trunc(width * scale), plim_trunc(c->display_height * scale),
                                    SDL_WINDOW_RESIZABLE);
     if (!plim.window) {
         SDL_Log("%s", SDL_GetError());
@@ -191,7 +191,7 @@ void PLIM_Quit(void) {
         SDL_free(plim.basepath);
         plim.basepath = NULL;
     }
-    _pad_quit();
+    plim_pad_quit();
     SDL_Quit();
 }
 

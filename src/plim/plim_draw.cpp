@@ -104,27 +104,27 @@ int PLIM_DrawImageEx(int id, int x, int y, PLIM_ImageExOptions o) {
     int w = o.src_w > 0 ? o.src_w : img->width;
     int h = o.src_h > 0 ? o.src_h : img->height;
     if (o.center) {
-        x = _plimtrunc(x - w * o.scale_x / 2.0);
-        y = _plimtrunc(y - h * o.scale_y / 2.0);
+        x = plim_trunc(x - w * o.scale_x / 2.0);
+        y = plim_trunc(y - h * o.scale_y / 2.0);
     }
     // 64-bit rectangle while it is being cut, so no sum can overflow.
     int64_t sx = o.src_x, sy = o.src_y, sw = w, sh = h;
     int64_t dx = x, dy = y;
-    int64_t dwid = _plimtrunc(o.scale_x * w), dhei = _plimtrunc(o.scale_y * h);
+    int64_t dwid = plim_trunc(o.scale_x * w), dhei = plim_trunc(o.scale_y * h);
 
     // A source starting before the image's edge loses the part outside it.
     // The destination loses the same part, scaled, on the side where that
     // part would have shown (the right one when mirrored), so every visible
     // pixel stays where an uncut copy would have put it.
     if (sx < 0) {
-        int64_t cut = _plimtrunc(-sx * o.scale_x);
+        int64_t cut = plim_trunc(-sx * o.scale_x);
         sw += sx;
         sx = 0;
         dwid -= cut;
         if (!o.flip_h) dx += cut;
     }
     if (sy < 0) {
-        int64_t cut = _plimtrunc(-sy * o.scale_y);
+        int64_t cut = plim_trunc(-sy * o.scale_y);
         sh += sy;
         sy = 0;
         dhei -= cut;

@@ -90,7 +90,7 @@ void draw_menu(SDL_Renderer* renderer, uint32_t next) {
 bool menu_take(const SDL_Event& ev, uint32_t* next, Uint32 menu_id) {
     // Binding is for keys only, but controllers may still come and go.
     if (ev.type == SDL_CONTROLLERDEVICEADDED || ev.type == SDL_CONTROLLERDEVICEREMOVED) {
-        _pad_event(&ev);
+        plim_pad_event(&ev);
         return true;
     }
     if (ev.type == SDL_QUIT) {
@@ -131,7 +131,7 @@ void resync_held_keys() {
     Uint32 mouse = SDL_GetMouseState(NULL, NULL);
     for (uint32_t m = SDL_BUTTON_LEFT; m <= SDL_BUTTON_RIGHT; ++m)
         plim.input[m + 5] = (mouse & SDL_BUTTON(m)) != 0;
-    _pad_resync();
+    plim_pad_resync();
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ bool PLIM_PollEvent(PLIM_Event* e) {
             return true;
         }
         if (!SDL_PollEvent(&ev)) return false;
-        if (_pad_event(&ev)) continue;
+        if (plim_pad_event(&ev)) continue;
         switch (ev.type) {
         case SDL_QUIT:
             e->type = PLIM_EVENT_QUIT;
@@ -300,7 +300,7 @@ bool PLIM_KeyPressed(SDL_Scancode scancode) {
 }
 
 bool PLIM_ButtonDown(uint32_t b) {
-    if (b < PLIM_BUTTON_COUNT) return plim.input[b] || _pad_holds(b);
+    if (b < PLIM_BUTTON_COUNT) return plim.input[b] || plim_pad_holds(b);
     SDL_Log("%d button doesn't exist", (int)b);  // signed, so a caller's -1 reads -1
     return false;
 }

@@ -22,7 +22,7 @@ int PLIM_DrawBegin(void) {
 // covers. A window that is a whole multiple of the display, as the game's
 // starts out, has none, and a full clear is a good part of a software frame.
 static bool has_bars(int w, int h) {
-    int dw = _plimtrunc(plim.config.display_width * plim.config.ratio);
+    int dw = plim_trunc(plim.config.display_width * plim.config.ratio);
     if (dw < 1) dw = 1;
     int64_t dh = plim.config.display_height;
     if (dh < 1 || w < dw || h < dh) return true;
@@ -61,7 +61,7 @@ int PLIM_DrawEnd(void) {
     SDL_GetWindowSize(plim.window, &w, &h);
     // Resized into one with bars while the frame waited: clear it now.
     if (!cleared && has_bars(w, h)) PLIM_DrawClear();
-    int dw = _plimtrunc(plim.config.display_width * plim.config.ratio);
+    int dw = plim_trunc(plim.config.display_width * plim.config.ratio);
     // A stretch factor that squeezes the display below one pixel would make
     // dw a zero divisor; such a display is laid out one pixel wide.
     if (dw < 1) dw = 1;
@@ -71,10 +71,10 @@ int PLIM_DrawEnd(void) {
     plim.scale = (float)(kx < ky ? kx : ky);
     float pw = plim.scale * (float)dw;
     float ph = plim.scale * (float)dh;
-    plim.off_x = _plimtrunc(((float)w - pw) / 2.0f);
-    plim.off_y = _plimtrunc(((float)h - ph) / 2.0f);
+    plim.off_x = plim_trunc(((float)w - pw) / 2.0f);
+    plim.off_y = plim_trunc(((float)h - ph) / 2.0f);
 
-    SDL_Rect dst = {plim.off_x, plim.off_y, _plimtrunc(pw), _plimtrunc(ph)};
+    SDL_Rect dst = {plim.off_x, plim.off_y, plim_trunc(pw), plim_trunc(ph)};
     if (SDL_RenderCopyEx(plim.renderer, plim.target, NULL, &dst, 0.0, NULL, SDL_FLIP_NONE) < 0) {
         SDL_Log("%s", SDL_GetError());
         return -1;
@@ -132,8 +132,8 @@ void PLIM_ScreenTransform(int* x, int* y) {
     double sx = (double)plim.scale * plim.config.ratio;
     if (!(sx > 0.0)) sx = plim.scale;  // ratio is 0 before PLIM_Init
     // Differences in 64 bits: a far-off position must not overflow int.
-    if (x) *x = _plimtrunc((double)((int64_t)*x - plim.off_x) / sx);
-    if (y) *y = _plimtrunc((double)((int64_t)*y - plim.off_y) / (double)plim.scale);
+    if (x) *x = plim_trunc((double)((int64_t)*x - plim.off_x) / sx);
+    if (y) *y = plim_trunc((double)((int64_t)*y - plim.off_y) / (double)plim.scale);
 }
 
 void PLIM_MousePosition(int* x, int* y) {

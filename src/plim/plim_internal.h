@@ -1,6 +1,8 @@
 /*
  * The framework's module state, shared by the files of src/plim/ and by the
- * framework's own white-box tests. The game never includes this header.
+ * framework's own white-box tests. Nothing else has src/plim/ on its include
+ * path: the game sees plim.h alone, and tools and the game's tests come in
+ * through testing/plim_testing.h.
  */
 #ifndef PLIM_INTERNAL_H
 #define PLIM_INTERNAL_H
@@ -8,9 +10,6 @@
 #include "plim.h"
 
 #include <SDL_mixer.h>
-
-#define PLIM_IMAGE_SLOTS 32
-#define PLIM_SOUND_SLOTS 64
 
 typedef struct PLIM_Image {
     SDL_Texture* texture; // NULL: the slot is free
@@ -65,19 +64,20 @@ typedef struct PLIM_State {
 } PLIM_State;
 
 extern PLIM_State plim;
+PLIM_State plim_state_fresh(void); // the state a new process starts with
 
 char* _plimstrdup(const char* s); // malloc'd copy, or NULL without a message
-int _plimtrunc(double v);         // toward zero, clamped to int's range; NaN gives 0
+int plim_trunc(double v);         // toward zero, clamped to int's range; NaN gives 0
 int _scode_to_button(SDL_Scancode scancode);
 void _bind_menu(void);
 void _draw_btn(SDL_Renderer* renderer, uint32_t button, int cx, int cy, int size);
 
 /* Controllers (plim_pad.cpp). */
-void _pad_init(void);                 // starts SDL's controller support; a failure only logs
-void _pad_quit(void);                 // closes every controller and frees the table
-bool _pad_event(const SDL_Event* ev); // a controller event: true when it was one
-void _pad_resync(void);               // holds from each controller's present state
-bool _pad_holds(uint32_t b);          // some controller holds logical button b
-void _pending_push(PLIM_EventType type, uint32_t button);
+void plim_pad_init(void);                 // starts SDL's controller support; a failure only logs
+void plim_pad_quit(void);                 // closes every controller and frees the table
+bool plim_pad_event(const SDL_Event* ev); // a controller event: true when it was one
+void plim_pad_resync(void);               // holds from each controller's present state
+bool plim_pad_holds(uint32_t b);          // some controller holds logical button b
+void plim_pending_push(PLIM_EventType type, uint32_t button);
 
 #endif

@@ -31,7 +31,7 @@ void report(uint8_t before, uint8_t after) {
     for (uint32_t b = 0; b <= PLIM_BUTTON_B; ++b) {
         uint8_t bit = (uint8_t)(1u << b);
         if ((before & bit) == (after & bit)) continue;
-        _pending_push((after & bit) ? PLIM_EVENT_BUTTON_DOWN : PLIM_EVENT_BUTTON_UP, b);
+        plim_pending_push((after & bit) ? PLIM_EVENT_BUTTON_DOWN : PLIM_EVENT_BUTTON_UP, b);
     }
 }
 
@@ -124,7 +124,7 @@ void close_pad(SDL_JoystickID id) {
 
 }  // namespace
 
-void _pending_push(PLIM_EventType type, uint32_t button) {
+void plim_pending_push(PLIM_EventType type, uint32_t button) {
     // Only controllers pulled out while the binding window is open can
     // queue more than one event's worth; past the room their events are
     // lost, though the held state stays right.
@@ -135,7 +135,7 @@ void _pending_push(PLIM_EventType type, uint32_t button) {
     plim.pending_count++;
 }
 
-void _pad_init(void) {
+void plim_pad_init(void) {
     // Face buttons by position, whatever their labels: on a Nintendo pad
     // the south button is B, and it is still the action button here.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
@@ -143,7 +143,7 @@ void _pad_init(void) {
         SDL_Log("no game controllers: %s", SDL_GetError());
 }
 
-void _pad_quit(void) {
+void plim_pad_quit(void) {
     for (int i = 0; i < plim.pad_count; ++i) SDL_GameControllerClose(plim.pads[i].controller);
     std::free(plim.pads);
     plim.pads = NULL;
@@ -151,7 +151,7 @@ void _pad_quit(void) {
     plim.pending_head = plim.pending_count = 0;
 }
 
-bool _pad_event(const SDL_Event* ev) {
+bool plim_pad_event(const SDL_Event* ev) {
     switch (ev->type) {
     case SDL_CONTROLLERDEVICEADDED:
         open_pad(ev->cdevice.which);
@@ -187,11 +187,11 @@ bool _pad_event(const SDL_Event* ev) {
     }
 }
 
-void _pad_resync(void) {
+void plim_pad_resync(void) {
     for (int i = 0; i < plim.pad_count; ++i) sync(&plim.pads[i]);
 }
 
-bool _pad_holds(uint32_t b) {
+bool plim_pad_holds(uint32_t b) {
     if (b > PLIM_BUTTON_B) return false;
     for (int i = 0; i < plim.pad_count; ++i)
         if (held(&plim.pads[i]) & (1u << b)) return true;

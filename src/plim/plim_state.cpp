@@ -2,7 +2,7 @@
 
 // Everything starts zero or null except the default keys and the scale,
 // which is 1 so that PLIM_ScreenTransform is the identity before any frame.
-PLIM_State plim = [] {
+PLIM_State plim_state_fresh(void) {
     PLIM_State s{};
     s.map[PLIM_BUTTON_LEFT] = SDL_SCANCODE_LEFT;
     s.map[PLIM_BUTTON_RIGHT] = SDL_SCANCODE_RIGHT;
@@ -12,4 +12,6 @@ PLIM_State plim = [] {
     s.map[PLIM_BUTTON_B] = SDL_SCANCODE_C;
     s.scale = 1.0f;
     return s;
-}();
+}
+
+PLIM_State plim = plim_state_fresh();

@@ -24,8 +24,8 @@
 #include "Player.hpp"
 #include "config.hpp"
 #include "filebuf.hpp"
-#include "plim_internal.h"
-#include "../common/key_events.hpp"
+#include "event_push.hpp"
+#include "plim_testing.h"
 #include "display_list.hpp"
 
 // The allocation counter preloaded by the bench (alloc_count.cpp); null
@@ -57,12 +57,12 @@ struct Recorder {
 
     static int image_of(SDL_Texture* t) {
         for (int i = 0; i < PLIM_IMAGE_SLOTS; i++)
-            if (plim.images[i].texture == t) return i;
+            if (plim_testing_image(i).texture == t) return i;
         return -1;
     }
     static int sound_of(Mix_Chunk* c) {
         for (int i = 0; i < PLIM_SOUND_SLOTS; i++)
-            if (plim.sounds[i] == c) return i;
+            if (plim_testing_sound(i) == c) return i;
         return -1;
     }
     void add(const dl::Op& op) { frame.push_back(op); }
@@ -121,9 +121,9 @@ extern "C" int __wrap_SDL_RenderCopyEx(SDL_Renderer* r, SDL_Texture* t, const SD
         int i = Recorder::image_of(t);
         g_rec.faithful &= i >= 0 && center == nullptr;
         op.image = (uint8_t)(i < 0 ? 0 : i);
-        int w = i < 0 ? 0 : plim.images[i].width, h = i < 0 ? 0 : plim.images[i].height;
+        int w = plim_testing_image(i).width, h = plim_testing_image(i).height;
         rect(op.src, src, w, h);
-        rect(op.dst, dst, (int)plim.config.display_width, (int)plim.config.display_height);
+        rect(op.dst, dst, CFG_DWIDTH, CFG_DHEIGHT);
         op.angle = angle;
         op.flip = (uint8_t)flip;
         g_rec.add(op);
@@ -258,14 +258,14 @@ struct FrameTimes {
 // The image slot of the tile set, for telling tiles from sprites.
 int tileset_slot() {
     for (int i = 0; i < PLIM_IMAGE_SLOTS; i++)
-        if (plim.images[i].path && std::strcmp(plim.images[i].path, "res/tset.bmp") == 0) return i;
+        if (plim_testing_image(i).path && std::strcmp(plim_testing_image(i).path, "res/tset.bmp") == 0) return i;
     return -1;
 }
 
 uint64_t target_hash() {
-    const int w = (int)plim.config.display_width, h = (int)plim.config.display_height;
+    const int w = CFG_DWIDTH, h = CFG_DHEIGHT;
     std::vector<uint32_t> px((size_t)w * h);
-    if (SDL_RenderReadPixels(plim.renderer, nullptr, SDL_PIXELFORMAT_RGB888, px.data(), w * 4) != 0) return 0;
+    if (SDL_RenderReadPixels(plim_testing_renderer(), nullptr, SDL_PIXELFORMAT_RGB888, px.data(), w * 4) != 0) return 0;
     for (uint32_t& p : px) p &= 0xFFFFFF;
     return dl::pixel_hash(px.data(), px.size());
 }
@@ -283,12 +283,11 @@ int probe_frames(int argc, char** argv) {
 
     Game game;
     if (game.init() != 0) return fail("Game::init failed");
-    plim.config.target_fps = 0;
-    plim.min_dt = 0;
+    plim_testing_unpace();
     Flight flight;
     if (!flight.attach(game)) return fail("no player on the map");
     Renderer rend;
-    rend.query(plim.renderer);
+    rend.query(plim_testing_renderer());
     FILE* rec = nullptr;
     if (record_path && !(rec = std::fopen(record_path, "wb"))) return fail("cannot write the display list");
     // The images load as the game first asks for them, the player's sprite
@@ -297,9 +296,9 @@ int probe_frames(int argc, char** argv) {
     int tset = -1;
     auto write_header = [&]() {
         dl::Header h;
-        for (int i = 0; i < PLIM_IMAGE_SLOTS && plim.images[i].texture; i++)
-            h.images.push_back(plim.images[i].path ? plim.images[i].path : "");
-        for (int i = 0; i < PLIM_SOUND_SLOTS && plim.sounds[i]; i++) h.sounds.push_back(CFG_SOUNDS[i].path);
+        for (int i = 0; i < PLIM_IMAGE_SLOTS && plim_testing_image(i).texture; i++)
+            h.images.push_back(plim_testing_image(i).path ? plim_testing_image(i).path : "");
+        for (int i = 0; i < PLIM_SOUND_SLOTS && plim_testing_sound(i); i++) h.sounds.push_back(CFG_SOUNDS[i].path);
         tset = tileset_slot();
         return dl::write_header(rec, h);
     };
@@ -321,8 +320,8 @@ int probe_frames(int argc, char** argv) {
         for (const dl::Op& op : g_rec.frame) {
             if (op.kind != dl::COPY || op.image != tset) continue;
             handed++;
-            on_screen += op.dst[0] < (int)plim.config.display_width && op.dst[0] + op.dst[2] > 0 &&
-                         op.dst[1] < (int)plim.config.display_height && op.dst[1] + op.dst[3] > 0;
+            on_screen += op.dst[0] < CFG_DWIDTH && op.dst[0] + op.dst[2] > 0 &&
+                         op.dst[1] < CFG_DHEIGHT && op.dst[1] + op.dst[3] > 0;
         }
         if (!dl::write_frame(rec, g_rec.frame)) g_rec.faithful = false;
         recorded++;
@@ -492,7 +491,7 @@ int probe_paced(int argc, char** argv) {
     if (game.init() != 0) return fail("Game::init failed");
     Flight flight;
     if (!flight.attach(game)) return fail("no player on the map");
-    rend.query(plim.renderer);
+    rend.query(plim_testing_renderer());
     for (long i = 0;; i++) {
         if (empty) {
             PLIM_CycleEvents();
@@ -538,7 +537,7 @@ int probe_menu(int argc, char** argv) {
     Game game;
     if (game.init() != 0) return fail("Game::init failed");
     Renderer rend;
-    rend.query(plim.renderer);
+    rend.query(plim_testing_renderer());
     game.update();
     PLIM_DrawBegin();
     game.draw();
@@ -549,15 +548,14 @@ int probe_menu(int argc, char** argv) {
     SDL_Delay(ms);
     double idle = 100.0 * (bench::cpu_seconds() - c0) / ((double)(now_ns() - t0) / 1e9);
 
-    SDL_TimerID timer = SDL_AddTimer(ms, push_escape, nullptr);
-    if (!timer) return fail(SDL_GetError());
-    push_key_down(SDL_SCANCODE_F1);
+    testing_support::DelayedKey escape(ms, SDL_SCANCODE_ESCAPE);
+    if (!escape.armed()) return fail(SDL_GetError());
+    testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_F1);
     c0 = bench::cpu_seconds();
     t0 = now_ns();
     PLIM_CycleEvents();
     double wall = (double)(now_ns() - t0) / 1e9;
     double menu = 100.0 * (bench::cpu_seconds() - c0) / wall;
-    SDL_RemoveTimer(timer);
     if (g_menu_enters != 1 || g_menu_leaves != 1) return fail("the binding window did not open and close");
 
     rend.emit();
@@ -581,7 +579,8 @@ int probe_start() {
     // What PLIM_DrawEnd is about to sleep: the first frame waits for the
     // deadline one period after PLIM_Init.
     uint64_t ticks = SDL_GetTicks64();
-    uint64_t wait_ms = plim.next_time > ticks ? plim.next_time - ticks : 0;
+    uint64_t deadline = plim_testing_deadline();
+    uint64_t wait_ms = deadline > ticks ? deadline - ticks : 0;
     PLIM_DrawEnd();
     const uint64_t t_frame = now_ns();
     std::printf("t_main %llu\nt_ready %llu\nt_frame %llu\nwait_ms %llu\n", (unsigned long long)t_main,
@@ -627,8 +626,7 @@ const uint64_t PERIOD_MS = 16; // the game's 1000 / 60, remainder dropped
 int probe_fall(int argc, char** argv) {
     Game game;
     if (game.init() != 0) return fail("Game::init failed");
-    plim.config.target_fps = 0;
-    plim.min_dt = 0;
+    plim_testing_unpace();
     Player* player = nullptr;
     for (Entity* e : game.entities)
         if ((player = dynamic_cast<Player*>(e))) break;

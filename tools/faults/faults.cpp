@@ -50,13 +50,14 @@
 #include <string>
 #include <vector>
 
-#include "../common/key_events.hpp"
 #include "Entity.hpp"
 #include "Game.hpp"
 #include "Player.hpp"
+#include "event_push.hpp"
 #include "filebuf.hpp"
+#include "headless.hpp"
 #include "plim.h"
-#include "plim_internal.h"
+#include "plim_testing.h"
 
 extern "C" {
 void* __real_malloc(size_t size);
@@ -294,7 +295,7 @@ void push(SDL_Event ev) {
     }
 }
 
-void key(bool down, SDL_Scancode sc) { push(key_event(down, sc)); }
+void key(bool down, SDL_Scancode sc) { push(testing_support::key_event(down ? SDL_KEYDOWN : SDL_KEYUP, sc)); }
 
 void tap(SDL_Scancode sc) {
     key(true, sc);
@@ -373,7 +374,7 @@ int play(bool music) {
             code = 1;
         } else {
             seen.start_up_log_lines = seen.log_lines;
-            plim.config.target_fps = 0; // unpaced: the sweep runs thousands of games
+            plim_testing_unpace(); // unpaced: the sweep runs thousands of games
             if (music) {
                 PLIM_SetMusicVolume(0.5f);
                 PLIM_PlayMusic("res/shot.wav", -1);
@@ -898,6 +899,9 @@ int usage() {
 
 int main(int argc, char** argv) {
     main_thread = pthread_self();
+    // A tool, headless whatever the caller's environment says; the runs a
+    // sweep starts inherit it.
+    testing_support::HeadlessDrivers headless;
     // Before SDL allocates anything: its blocks and ours come from one heap.
     SDL_SetMemoryFunctions(counted_malloc, counted_calloc, counted_realloc, plain_free);
     cJSON_Hooks hooks = {parser_malloc, plain_free};

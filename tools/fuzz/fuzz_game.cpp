@@ -29,15 +29,16 @@
 #include <cstring>
 #include <string>
 
-#include "../common/key_events.hpp"
 #include "Entity.hpp"
 #include "Game.hpp"
 #include "Map.hpp"
 #include "Player.hpp"
 #include "Trail.hpp"
+#include "event_push.hpp"
 #include "filebuf.hpp"
+#include "headless.hpp"
 #include "plim.h"
-#include "plim_internal.h"
+#include "plim_testing.h"
 
 namespace {
 
@@ -64,16 +65,12 @@ void remove_scratch() {
 
 // The framework keeps its bindings, held buttons, quit flag and frame count
 // across PLIM_Quit (one run is one game); each input starts from the state
-// a fresh process has.
-PLIM_State pristine;
+// a fresh process has (plim_testing_reset).
 
 void set_up_once() {
     // Headless whatever the caller's environment says.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::HeadlessDrivers headless;
     SDL_LogSetOutputFunction(quiet, nullptr);
-    pristine = plim;
     const char* tmp = std::getenv("TMPDIR");
     std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/prollo-fuzz-game.XXXXXX";
     if (!mkdtemp(&tmpl[0])) fail("cannot make a scratch directory");
@@ -82,14 +79,9 @@ void set_up_once() {
     std::atexit(remove_scratch);
 }
 
-void push_key(bool down, SDL_Scancode sc) {
-    SDL_Event ev = key_event(down, sc);
-    SDL_PushEvent(&ev);
-}
-
 void tap(SDL_Scancode sc) {
-    push_key(true, sc);
-    push_key(false, sc);
+    testing_support::push_key(SDL_KEYDOWN, sc);
+    testing_support::push_key(SDL_KEYUP, sc);
 }
 
 struct Script {
@@ -110,7 +102,7 @@ bool held[6] = {};
 void hold(uint32_t button, bool down) {
     if (held[button] == down) return;
     held[button] = down;
-    push_key(down, plim.map[button]);
+    testing_support::push_key(down ? SDL_KEYDOWN : SDL_KEYUP, plim_testing_key(button));
 }
 
 // One frame's script byte, and its arguments from the bytes that follow.
@@ -165,7 +157,7 @@ void take_action(Script& s, uint8_t b) {
     case 4: {
         // Any size from smaller than the display to several times it.
         int w = 1 + s.next() * 8, h = 1 + s.next() * 8;
-        SDL_SetWindowSize(plim.window, w, h);
+        SDL_SetWindowSize(plim_testing_window(), w, h);
         break;
     }
     case 5: {
@@ -225,7 +217,7 @@ void play(const uint8_t* input, std::size_t size) {
     {
         Game game;
         if (game.init() != 0) {
-            if (plim.window && game.map && !game.map->error) {
+            if (plim_testing_window() && game.map && !game.map->error) {
                 // Only a missing resource can stop a good map here; the
                 // build ships them all.
                 fail("a loaded map did not start");
@@ -234,7 +226,7 @@ void play(const uint8_t* input, std::size_t size) {
             return;
         }
         std::remove("res/map.tmj"); // read whole by now
-        plim.config.target_fps = 0;
+        plim_testing_unpace();
 
         int64_t entities = 0;
         for (Entity* e : game.entities) entities += e != nullptr;
@@ -256,8 +248,8 @@ void play(const uint8_t* input, std::size_t size) {
         }
         // Back to windowed, so the switch's memory of it matches the next
         // input's fresh window.
-        if (plim.window && (SDL_GetWindowFlags(plim.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                               SDL_WINDOW_FULLSCREEN_DESKTOP)
+        SDL_Window* window = plim_testing_window();
+        if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
             PLIM_ToggleFullscreen();
         filebuf_deinit();
     } // the real teardown: map, entities, framework
@@ -271,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size) {
         set_up_once();
         ready = true;
     }
-    plim = pristine;
+    plim_testing_reset();
     for (bool& h : held) h = false;
 
     // The game reads its level from the working directory; the caller's

@@ -64,8 +64,9 @@
 #include "base64.hpp"
 #include "config.hpp"
 #include "filebuf.hpp"
+#include "headless.hpp"
 #include "input.hpp"
-#include "plim_internal.h"
+#include "plim_testing.h"
 
 #include <unistd.h>
 
@@ -191,9 +192,9 @@ std::string describe(const Shot& s) {
 }
 
 void hold(const Buttons& b) {
-    plim.input[PLIM_BUTTON_LEFT] = b.left;
-    plim.input[PLIM_BUTTON_RIGHT] = b.right;
-    plim.input[PLIM_BUTTON_A] = b.action;
+    plim_testing_hold(PLIM_BUTTON_LEFT, b.left);
+    plim_testing_hold(PLIM_BUTTON_RIGHT, b.right);
+    plim_testing_hold(PLIM_BUTTON_A, b.action);
 }
 
 // One update of the level with some buttons held. The search runs the player
@@ -508,29 +509,6 @@ Outcome search(Runner& run, Route& route, int least) {
     return Outcome::NoRoute;
 }
 
-const char* const DRIVERS[3][2] = {
-    {"SDL_VIDEODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", "software"}, {"SDL_AUDIODRIVER", "dummy"}};
-
-// A tool, not the game: it may pick SDL's drivers. saved keeps what the
-// caller's environment had, for a window later.
-void headless(std::string saved[3], bool had[3]) {
-    for (int i = 0; i < 3; i++) {
-        const char* old = std::getenv(DRIVERS[i][0]);
-        had[i] = old != nullptr;
-        saved[i] = old ? old : "";
-        setenv(DRIVERS[i][0], DRIVERS[i][1], 1);
-    }
-}
-
-void restore(const std::string saved[3], const bool had[3]) {
-    for (int i = 0; i < 3; i++) {
-        if (had[i])
-            setenv(DRIVERS[i][0], saved[i].c_str(), 1);
-        else
-            unsetenv(DRIVERS[i][0]);
-    }
-}
-
 // A window needs no sound: without an audio device the route is shown
 // silently rather than not at all.
 void audio_or_silence() {
@@ -819,8 +797,7 @@ int replay(const Route& route, bool show) {
         return EXIT_REFUSED;
     }
     if (!show) {
-        plim.config.target_fps = 0; // as fast as it goes
-        plim.min_dt = 0;
+        plim_testing_unpace(); // as fast as it goes
     }
     Runner run = {game, player, true, nullptr, false, {}};
     reset_buttons();
@@ -913,25 +890,25 @@ int main(int argc, char** argv) {
     }
     catch_stop_signals();
     const char* mode = words.empty() ? "" : words[0];
-    std::string saved[3];
-    bool had[3];
     if (!bad && words.size() == 3 && std::strcmp(mode, "--same-cells") == 0) return same_cells(words[1], words[2]);
     if (!bad && words.size() == 2 && std::strcmp(mode, "--lint") == 0) return lint_only(words[1]);
     if (!bad && words.size() == 1 && (std::strcmp(mode, "--replay") == 0 || std::strcmp(mode, "--show") == 0)) {
         const bool show = std::strcmp(mode, "--show") == 0;
         Route route;
-        headless(saved, had);
+        // A tool, not the game: it may pick SDL's drivers, and gives the
+        // caller's back for --show's window.
+        testing_support::HeadlessDrivers headless;
         const int found = find_route("res/map.tmj", least, picture, route);
         if (found != EXIT_ROUTE) return found;
         if (show) {
-            restore(saved, had);
+            headless.restore();
             audio_or_silence();
         }
         return replay(route, show);
     }
     if (!bad && words.size() == 1 && mode[0] != '-') {
         Route route;
-        headless(saved, had);
+        testing_support::HeadlessDrivers headless;
         const int found = find_route(mode, least, picture, route);
         filebuf_deinit();
         return found;

@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 
 #include "config.hpp"
-#include "../common/key_events.hpp"
+#include "event_push.hpp"
 
 namespace {
 
@@ -48,17 +48,16 @@ int main(int argc, char** argv) {
     SDL_Delay(ms);
     idle = {wall_seconds() - idle.wall, cpu_seconds() - idle.cpu};
 
-    SDL_TimerID timer = SDL_AddTimer(ms, push_escape, NULL);
-    if (!timer) {
+    testing_support::DelayedKey escape(ms, SDL_SCANCODE_ESCAPE); // closes the binding window
+    if (!escape.armed()) {
         SDL_Log("%s", SDL_GetError());
         PLIM_Quit();
         return 1;
     }
-    push_key_down(SDL_SCANCODE_F1);
+    testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_F1);
     Sample menu{wall_seconds(), cpu_seconds()};
     PLIM_CycleEvents();
     menu = {wall_seconds() - menu.wall, cpu_seconds() - menu.cpu};
-    SDL_RemoveTimer(timer);
 
     std::printf("idle      %.2f s wall, %.3f s cpu: %5.1f%% of one core\n", idle.wall, idle.cpu, idle.percent());
     std::printf("bind menu %.2f s wall, %.3f s cpu: %5.1f%% of one core\n", menu.wall, menu.cpu, menu.percent());

@@ -6,6 +6,7 @@
 // frames defaults to 300. --headless picks the dummy video driver with the
 // software renderer and silent audio, for machines without a display.
 #include "config.hpp"
+#include "headless.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,9 +26,7 @@ int main(int argc, char** argv) {
     long frames = 300;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--headless") == 0) {
-            SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-            SDL_setenv("SDL_RENDER_DRIVER", "software", 1);
-            SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+            testing_support::HeadlessDrivers headless;
             continue;
         }
         char* end = nullptr;

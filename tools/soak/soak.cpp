@@ -43,10 +43,12 @@
 #include "Game.hpp"
 #include "Map.hpp"
 #include "Player.hpp"
-#include "base64.hpp"
+#include "event_push.hpp"
 #include "filebuf.hpp"
+#include "headless.hpp"
+#include "levels.hpp"
 #include "plim.h"
-#include "plim_internal.h"
+#include "plim_testing.h"
 
 namespace {
 
@@ -62,16 +64,6 @@ struct Rng {
     }
     int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1)); }
 };
-
-void push_key(bool down, SDL_Scancode sc) {
-    SDL_Event ev;
-    SDL_zero(ev);
-    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ev.key.keysym.scancode = sc;
-    ev.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&ev);
-}
 
 // A restless player: holds left, right, both or neither for a while, and taps
 // the action key every so often. A tap is held for at least one update, since
@@ -90,7 +82,7 @@ struct Hands {
     void release() { left = right = action = false, turn_left = action_left = 0; }
 
     void set(bool& held, bool want, SDL_Scancode sc) {
-        if (held != want) push_key(want, sc);
+        if (held != want) testing_support::push_key(want ? SDL_KEYDOWN : SDL_KEYUP, sc);
         held = want;
     }
 
@@ -142,28 +134,6 @@ void log_line(void*, int, SDL_LogPriority, const char* message) {
     tally.count.push_back(1);
 }
 
-bool write_text(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-// A map file of the smallest shape the loader accepts.
-std::string map_json(const std::vector<int32_t>& cells, uint32_t width, uint32_t height) {
-    std::vector<uint8_t> bytes(cells.size() * 4);
-    for (size_t i = 0; i < cells.size(); i++)
-        for (int b = 0; b < 4; b++) bytes[i * 4 + b] = static_cast<uint8_t>(static_cast<uint32_t>(cells[i]) >> (8 * b));
-    std::vector<char> text((bytes.size() + 2) / 3 * 4 + 1);
-    bintob64(text.data(), bytes.data(), bytes.size());
-    char head[160];
-    std::snprintf(head, sizeof head,
-                  "{\"height\":%u,\"width\":%u,\"layers\":[{\"type\":\"tilelayer\",\"encoding\":\"base64\","
-                  "\"width\":%u,\"height\":%u,\"data\":\"",
-                  height, width, width, height);
-    return std::string(head) + text.data() + "\"}]}\n";
-}
-
 enum Level { SHIPPED, OPEN_BOTTOM, OPEN_TOP };
 
 // Writes the level into dir/res/map.tmj: the shipped map as it is, with its
@@ -192,7 +162,7 @@ bool make_level(const std::string& dir, const char* source, Level level) {
     }
     filebuf_deinit();
     if (mkdir((dir + "/res").c_str(), 0755) != 0 ||
-        !write_text(dir + "/res/map.tmj", map_json(cells, shipped.width, height))) {
+        !testing_support::write_text(dir + "/res/map.tmj", testing_support::map_json(cells, shipped.width, height))) {
         std::fprintf(stderr, "soak: cannot write the level into %s\n", dir.c_str());
         return false;
     }
@@ -262,7 +232,7 @@ bool soak_level(const Options& opt, const char* name, Level level) {
             ok = false;
             break;
         }
-        if (!opt.paced) plim.config.target_fps = 0; // unpaced: an hour of play in minutes
+        if (!opt.paced) plim_testing_unpace(); // unpaced: an hour of play in minutes
         games++;
         hands.release();
         Player* player = find_player(game);
@@ -435,9 +405,7 @@ int main(int argc, char** argv) {
     }
 
     // Headless, whatever the caller's environment says: this is a tool.
-    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SDL_setenv("SDL_RENDER_DRIVER", "software", 1);
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing_support::HeadlessDrivers headless;
     SDL_LogOutputFunction default_log = nullptr;
     void* default_log_data = nullptr;
     SDL_LogGetOutputFunction(&default_log, &default_log_data);

@@ -14,39 +14,22 @@
 
 #include <unistd.h>
 
-#include "plim_internal.h"
+#include "Game.hpp"
+#include "levels.hpp"
+#include "plim_testing.h"
 #include "support.hpp"
 
 namespace world {
 
-inline std::string base64(const std::string& bytes) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 2]);
-        out += abc[(n >> 18) & 63];
-        out += abc[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? abc[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? abc[n & 63] : '=';
-    }
-    return out;
-}
-
 // One string per row: '.' empty, '#' solid (1), '@' player spawn (31).
 // Written as res/map.tmj under the current directory.
 inline void write_map(const std::vector<std::string>& rows) {
-    std::string cells;
-    for (const std::string& row : rows) {
-        for (char c : row) {
-            uint32_t v = c == '#' ? 1 : c == '@' ? 31 : 0;
-            for (int b = 0; b < 4; b++) cells += static_cast<char>((v >> (8 * b)) & 0xFF);
-        }
-    }
-    std::string json = "{\"layers\":[{\"width\":" + std::to_string(rows.empty() ? 0 : rows[0].size()) +
-                       ",\"height\":" + std::to_string(rows.size()) + ",\"data\":\"" + base64(cells) + "\"}]}";
-    testing_support::write_file("res/map.tmj", json);
+    std::vector<int32_t> cells;
+    for (const std::string& row : rows)
+        for (char c : row) cells.push_back(c == '#' ? 1 : c == '@' ? 31 : 0);
+    const uint32_t width = rows.empty() ? 0 : static_cast<uint32_t>(rows[0].size());
+    testing_support::write_file("res/map.tmj",
+                                testing_support::map_json(cells, width, static_cast<uint32_t>(rows.size())));
 }
 
 using testing_support::put_le16;
@@ -107,11 +90,12 @@ inline void install_assets(Assets a = Assets()) {
 
 // Channels now playing the chunk of a loaded sound id.
 inline int playing(int sound) {
-    if (sound < 0 || sound >= PLIM_SOUND_SLOTS || !plim.sounds[sound]) return 0;
+    Mix_Chunk* chunk = plim_testing_sound(sound);
+    if (!chunk) return 0;
     int count = 0;
     const int channels = Mix_AllocateChannels(-1);
     for (int c = 0; c < channels; c++)
-        if (Mix_Playing(c) && Mix_GetChunk(c) == plim.sounds[sound]) count++;
+        if (Mix_Playing(c) && Mix_GetChunk(c) == chunk) count++;
     return count;
 }
 
@@ -121,9 +105,25 @@ inline uint32_t pixel(int x, int y) {
     if (x < 0 || y < 0 || x >= 256 || y >= 256) return 0xFF000000u;
     SDL_Rect r = {x, y, 1, 1};
     uint32_t v = 0;
-    if (SDL_RenderReadPixels(plim.renderer, &r, SDL_PIXELFORMAT_RGB888, &v, 4) != 0) return 0xFF000000u;
+    if (SDL_RenderReadPixels(plim_testing_renderer(), &r, SDL_PIXELFORMAT_RGB888, &v, 4) != 0) return 0xFF000000u;
     return v & 0xFFFFFFu;
 }
+
+// A game started on a level drawn as rows, with the log captured and a
+// scratch working directory; the assets are installed once per program.
+class GameFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { install_assets(); }
+
+    void start(const std::vector<std::string>& rows) {
+        write_map(rows);
+        ASSERT_EQ(game.init(), 0) << log.joined();
+    }
+
+    testing_support::LogCapture log;
+    testing_support::ScratchDir dir;
+    Game game;
+};
 
 inline uint32_t rgb(int r, int g, int b) {
     return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);

@@ -1,5 +1,5 @@
-// Feeding SDL's event queue by hand, for tests that drive the framework's
-// event layer headless. Pushed events reach the queue as a real driver's
+// Feeding SDL's event queue by hand, for the tests and tools that drive the
+// framework headless. Pushed events reach the queue as a real driver's
 // would, but SDL's own keyboard and mouse state does not follow them.
 #pragma once
 
@@ -12,13 +12,19 @@
 
 namespace testing_support {
 
-inline void push_key(Uint32 type, SDL_Scancode sc, Uint8 repeat = 0) {
+// A key going down (SDL_KEYDOWN) or up, as the keyboard would report it.
+inline SDL_Event key_event(Uint32 type, SDL_Scancode sc, Uint8 repeat = 0) {
     SDL_Event ev{};
     ev.type = type;
     ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     ev.key.repeat = repeat;
     ev.key.keysym.scancode = sc;
     ev.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    return ev;
+}
+
+inline void push_key(Uint32 type, SDL_Scancode sc, Uint8 repeat = 0) {
+    SDL_Event ev = key_event(type, sc, repeat);
     SDL_PushEvent(&ev);
 }
 

@@ -12,26 +12,11 @@
 #include <vector>
 
 #include "Map.hpp"
-#include "base64.hpp"
+#include "levels.hpp"
 
 namespace map_support {
 
 inline std::string layer(const std::string& fields) { return "{\"layers\": [{" + fields + "}]}\n"; }
-
-inline std::string cell_bytes(const std::vector<int32_t>& cells) {
-    std::string bytes;
-    for (int32_t c : cells)
-        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(static_cast<uint32_t>(c) >> shift);
-    return bytes;
-}
-
-inline std::string base64(const std::string& bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    text.resize(bintob64(&text[0], reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) - text.data());
-    return text;
-}
-
-inline std::string encode_cells(const std::vector<int32_t>& cells) { return base64(cell_bytes(cells)); }
 
 // One deflate stream, with the zlib or the gzip wrapper.
 inline std::string deflated(const std::string& bytes, bool gzip) {

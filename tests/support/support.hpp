@@ -1,5 +1,6 @@
 // Shared fixtures of the test suite: log capture, a scratch working
-// directory, and small files written on the fly.
+// directory, the framework started for a case, and small files written on
+// the fly.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include "config.hpp"
+#include "plim.h"
 
 namespace testing_support {
 
@@ -46,6 +50,13 @@ private:
     SDL_LogOutputFunction old_fn_ = nullptr;
     void* old_data_ = nullptr;
     std::vector<std::string> lines_;
+};
+
+// Each case starts the framework with the game's configuration and quits it.
+class FrameworkStarted : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(PLIM_Init(cfg), 0); }
+    void TearDown() override { PLIM_Quit(); }
 };
 
 // A fresh directory that becomes the working directory while alive.
