@@ -272,7 +272,7 @@ void log_json_fault(const char* path, const char* text, std::size_t size) {
 
 } // namespace
 
-Map::Map(const char* path) : data(nullptr), outside(0), width(0), height(0), error(false) {
+Map::Map(const char* path) {
     std::size_t size = 0;
     if (filebuf_read(path, &size) != 0) {
         SDL_Log("filebuf_read failed");

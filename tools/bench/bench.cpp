@@ -44,7 +44,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "base64.hpp"
+#include "levels.hpp"
 
 namespace {
 
@@ -203,21 +203,8 @@ bool write_grid(const std::string& dir, int w, int h, bool open_bottom = false) 
     }
     cells[(size_t)62 * w + w / 2] = 31;
 
-    std::vector<uint8_t> bytes(cells.size() * 4);
-    for (size_t i = 0; i < cells.size(); i++)
-        for (int k = 0; k < 4; k++) bytes[i * 4 + k] = (uint8_t)((uint32_t)cells[i] >> (8 * k));
-    std::string b64((bytes.size() + 2) / 3 * 4 + 1, '\0');
-    bintob64(&b64[0], bytes.data(), bytes.size());
-    b64.resize(std::strlen(b64.c_str()));
-
     if (mkdir(dir.c_str(), 0700) != 0 || mkdir((dir + "/res").c_str(), 0700) != 0) return false;
-    FILE* f = std::fopen((dir + "/res/map.tmj").c_str(), "wb");
-    if (!f) return false;
-    std::fprintf(f,
-                 "{\"height\":%d,\"width\":%d,\"tilewidth\":16,\"tileheight\":16,\"layers\":[{\"type\":"
-                 "\"tilelayer\",\"encoding\":\"base64\",\"height\":%d,\"width\":%d,\"data\":\"%s\"}]}\n",
-                 h, w, h, w, b64.c_str());
-    return std::fclose(f) == 0;
+    return testing_support::write_text(dir + "/res/map.tmj", testing_support::map_json(cells, w, h));
 }
 
 void remove_grid(const std::string& dir) {
