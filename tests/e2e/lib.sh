@@ -151,10 +151,16 @@ window_wait() {
     (( tries-- > 0 )) || fail "no mapped window titled Prollo after 30 s"
     sleep 0.05
   done
+  # An accelerated renderer may make SDL replace the window it first mapped
+  # with one that can take a GL context. A window that has gone is looked up
+  # again rather than taken for a failure, and import, which can wait for
+  # ever on a window destroyed under it, gets a few seconds.
   tries=100
-  until shot first && [[ $(region_max first 256x256+0+0) -gt 0 ]]; do
+  until timeout 5 import -window "$WIN" "$SCRATCH/first.png" 2>/dev/null && [[ $(region_max first 256x256+0+0) -gt 0 ]]; do
     (( tries-- > 0 )) || fail "the window stayed black for 20 s"
+    game_alive || fail "the game ended before its first frame"
     sleep 0.2
+    find_window || true
   done
   sleep 0.3
 }
@@ -174,7 +180,7 @@ tap() {
 
 close_request() { python3 "$E2E_DIR/xhelper.py" close "$1"; }
 
-shot() { import -window "${2:-$WIN}" "$SCRATCH/$1.png" || fail "screenshot $1 failed"; }
+shot() { timeout 20 import -window "${2:-$WIN}" "$SCRATCH/$1.png" || fail "screenshot $1 failed"; }
 
 # hex_at SHOT X Y: the pixel as RRGGBB.
 hex_at() { convert "$SCRATCH/$1.png" -format "%[hex:p{$2,$3}]" info: 2>/dev/null | cut -c1-6; }
