@@ -126,6 +126,10 @@ TEST(MapCompressed, RefusesStreamsThatDoNotDecompress) {
         {"zstd cut short", "zstd", zstd.substr(0, zstd.size() - 3), "layer data is not valid zstd data"},
         {"zstd with a bad magic", "zstd", flipped(zstd, 0), "layer data is not valid zstd data"},
         {"empty stream", "zstd", "", "layer data is not valid zstd data"},
+        // zstd wants a frame declared as one segment to fit the window the
+        // loader lends it, the grid plus one block, whole.
+        {"zstd in one segment larger than the grid and a block", "zstd",
+         packed(std::string(8 * 8 * 4 + (128 << 10) + 1, '\x07'), "zstd"), "layer data is not valid zstd data"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

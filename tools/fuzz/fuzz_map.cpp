@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <zlib.h>
+// ZSTD_getFrameHeader, ZSTD_BLOCKSIZE_MAX.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -69,6 +71,17 @@ Verdict inflate_once(const std::vector<uint8_t>& in, std::size_t room, bool gzip
     return ok ? Verdict::Valid : Verdict::Invalid;
 }
 
+// The loader lends zstd the grid plus one block as its window, and zstd
+// wants a frame declared as one segment to fit what is left of that memory
+// whole, so the loader refuses a larger one. Such a frame never comes from
+// the editor, which packs exactly the grid: not judged here.
+bool single_segment_too_large(const uint8_t* p, std::size_t n, std::size_t left) {
+    ZSTD_frameHeader fh;
+    if (ZSTD_getFrameHeader(&fh, p, n) != 0 || fh.frameType != ZSTD_frame) return false;
+    return fh.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && fh.windowSize == fh.frameContentSize &&
+           fh.frameContentSize > left;
+}
+
 // zstd decoded buffered, unlike the loader, which lends the decoder the
 // grid's own memory as its window. Fed a byte at a time and stopped one
 // byte past the grid, as the loader is, since what a frame holds past that
@@ -81,9 +94,15 @@ Verdict unzstd_once(const std::vector<uint8_t>& in, std::size_t room, std::vecto
     ZSTD_inBuffer src = {in.data(), 0, 0};
     ZSTD_outBuffer dst = {out.data(), out.size(), 0};
     Verdict v = Verdict::Invalid;
-    std::size_t frame_start = 0;
+    std::size_t frame_start = 0, frame_start_in = 0;
     unsigned long long declared = ZSTD_getFrameContentSize(in.data(), in.size());
+    const std::size_t lent = room + ZSTD_BLOCKSIZE_MAX;
     for (;;) {
+        if (src.pos == frame_start_in &&
+            single_segment_too_large(in.data() + src.pos, in.size() - src.pos, lent - dst.pos)) {
+            v = Verdict::Unknown;
+            break;
+        }
         const std::size_t had_in = src.pos, had_out = dst.pos;
         if (src.size < in.size()) ++src.size;
         const std::size_t r = ZSTD_decompressStream(d, &dst, &src);
@@ -99,6 +118,7 @@ Verdict unzstd_once(const std::vector<uint8_t>& in, std::size_t room, std::vecto
         if (src.pos == had_in && dst.pos == had_out) break;
         if (r == 0) {
             frame_start = dst.pos;
+            frame_start_in = src.pos;
             declared = ZSTD_getFrameContentSize(in.data() + src.pos, in.size() - src.pos);
         }
     }
