@@ -77,6 +77,13 @@ Loaded load(const std::string& path) {
     return got;
 }
 
+// The text as a map file of its own, loaded.
+Loaded load_text(const std::string& text) {
+    ScratchDir dir;
+    write_file("map.tmj", text);
+    return load("map.tmj");
+}
+
 } // namespace
 
 // Every packing gives the cells plain base64 gives: short data leaves the
@@ -133,17 +140,14 @@ TEST(MapCompressed, RefusesStreamsThatDoNotDecompress) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        ScratchDir dir;
-        write_file("map.tmj", packed_layer(8, 8, row.compression, row.stream));
-        const Loaded got = load("map.tmj");
+        const Loaded got = load_text(packed_layer(8, 8, row.compression, row.stream));
         EXPECT_TRUE(got.error);
         EXPECT_EQ(got.log, std::vector<std::string>{row.message});
     }
     // The text must be base64 throughout: a stream is never guessed at.
-    ScratchDir dir;
-    write_file("map.tmj", layer(grid_fields(8, 8) + "\"compression\": \"zlib\", \"data\": \"" +
-                                bytes_base64(zlib).substr(0, 8) + "-" + bytes_base64(zlib).substr(8) + "\""));
-    EXPECT_EQ(load("map.tmj").log, std::vector<std::string>{"layer data is not valid zlib data"});
+    const std::string cut = bytes_base64(zlib).substr(0, 8) + "-" + bytes_base64(zlib).substr(8);
+    EXPECT_EQ(load_text(layer(grid_fields(8, 8) + "\"compression\": \"zlib\", \"data\": \"" + cut + "\"")).log,
+              std::vector<std::string>{"layer data is not valid zlib data"});
 }
 
 namespace {
@@ -293,9 +297,7 @@ TEST(MapRefusal, NamesTheTiledFix) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        ScratchDir dir;
-        write_file("map.tmj", row.text);
-        const Loaded got = load("map.tmj");
+        const Loaded got = load_text(row.text);
         EXPECT_TRUE(got.error);
         EXPECT_EQ(got.log, row.lines);
     }
@@ -326,9 +328,7 @@ TEST(MapRefusal, JsonFaultsAreShortAndPlaced) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        ScratchDir dir;
-        write_file("map.tmj", row.text);
-        const Loaded got = load("map.tmj");
+        const Loaded got = load_text(row.text);
         EXPECT_TRUE(got.error);
         ASSERT_EQ(got.log.size(), 2u);
         for (const std::string& line : got.log) {
