@@ -114,11 +114,34 @@ int PLIM_DrawClear(void) {
     return 0;
 }
 
-void PLIM_ToggleFullscreen(void) {
-    // Follows only this function's own switches; the window starts windowed.
-    static int fullscreen = 0;
-    fullscreen = !fullscreen;
-    SDL_SetWindowFullscreen(plim.window, (Uint32)fullscreen * SDL_WINDOW_FULLSCREEN_DESKTOP);
+void PLIM_ToggleFullscreen(void) { PLIM_SetFullscreen(!plim.fullscreen); }
+
+void PLIM_SetFullscreen(bool on) {
+    // Follows only these functions' own switches; a new window starts windowed.
+    if (on == plim.fullscreen) return;
+    plim.fullscreen = on;
+    SDL_SetWindowFullscreen(plim.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool PLIM_IsFullscreen(void) {
+    return plim.fullscreen;
+}
+
+int PLIM_SetWindowScale(uint32_t scale) {
+    if (scale > 16) {
+        SDL_Log("window scale %u is above 16", scale);
+        return -1;
+    }
+    if (!plim.window) {
+        SDL_Log("no window");
+        return -1;
+    }
+    if (scale == 0) scale = 1;
+    // The same sides PLIM_Init opens the window with.
+    const int width = plim_trunc(plim.config.display_width * plim.config.ratio);
+    SDL_SetWindowSize(plim.window, plim_trunc((double)width * scale),
+                      plim_trunc((double)plim.config.display_height * scale));
+    return 0;
 }
 
 uint64_t PLIM_GetTick(void) {
