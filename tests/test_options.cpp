@@ -36,10 +36,14 @@ Parsed parse(std::vector<std::string> args) {
     p.result = options_parse(static_cast<int>(args.size()), argv.data(), &p.options, out, err);
     p.out = slurp(out);
     p.err = slurp(err);
-    // The map points into argv; keep a copy before the strings go.
-    static std::string map;
+    // The paths point into argv; keep copies before the strings go.
+    static std::string map, pack;
     map = p.options.map;
     p.options.map = map.c_str();
+    if (p.options.pack) {
+        pack = p.options.pack;
+        p.options.pack = pack.c_str();
+    }
     return p;
 }
 
@@ -78,6 +82,42 @@ TEST(Options, GoodCommandLines) {
     }
 }
 
+// --campaign and --pack start the campaign; a --map anywhere plays its one
+// level instead, as the installed command relies on.
+TEST(Options, CampaignAndPackGiveWayToAMap) {
+    struct Case {
+        std::vector<std::string> args;
+        bool campaign;
+        const char* pack;  // null: the shipped one
+        bool scale_given;
+    } cases[] = {
+        {{}, false, nullptr, false},
+        {{"--campaign"}, true, nullptr, false},
+        {{"--camp"}, true, nullptr, false},
+        {{"--pack", "p.json"}, true, "p.json", false},
+        {{"--pack=q.json", "--scale", "2"}, true, "q.json", true},
+        {{"--campaign", "--map", "mine.tmj"}, false, nullptr, false},
+        {{"--map", "mine.tmj", "--pack", "p.json"}, false, nullptr, false},
+        {{"--campaign", "--scale=1"}, true, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        Parsed p = parse(c.args);
+        ASSERT_EQ(p.result, OPTIONS_START) << p.err;
+        EXPECT_EQ(p.options.campaign, c.campaign);
+        if (c.pack)
+            EXPECT_STREQ(p.options.pack, c.pack);
+        else
+            EXPECT_EQ(p.options.pack, nullptr);
+        EXPECT_EQ(p.options.scale_given, c.scale_given);
+    }
+    Parsed p = parse({"--pack="});
+    EXPECT_EQ(p.result, 2);
+    EXPECT_EQ(p.err.substr(0, p.err.find('\n')), "prollo: option '--pack' needs a path");
+}
+
 TEST(Options, HelpAndVersionPrintOnStdoutAndExitZero) {
     struct Case {
         std::vector<std::string> args;
@@ -97,7 +137,8 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndExitZero) {
         EXPECT_EQ(p.err, "");
     }
     Parsed help = parse({"--help"});
-    for (const char* named : {"--map PATH", "--scale N", "--fullscreen", "--version", "R restarts"})
+    for (const char* named : {"--map PATH", "--scale N", "--fullscreen", "--version", "R restarts", "--campaign",
+                              "--pack FILE", "Start pauses"})
         EXPECT_NE(help.out.find(named), std::string::npos) << named;
     EXPECT_NE(help.out.find("(default: res/map.tmj in the\n"), std::string::npos) << help.out;
     // The installed command hands the game its level first: the help names

@@ -52,6 +52,7 @@ bool Game::update() {
     if (poll_events) PLIM_CycleEvents();
     if (hooks) hooks->input(*this);
     input_update();
+    if (frozen) return PLIM_ShouldQuit();
     if (PLIM_KeyPressed(CFG_RESTART_KEY)) restart();
     // The slot is read afresh at each index: an entity deleted earlier in the
     // pass is skipped, one appended into a later slot runs in this same pass.
@@ -95,6 +96,21 @@ void Game::restart() {
     map->create_entities(*this);
     SDL_Log("level restarted");
     if (hooks) hooks->levelChanged(*this);
+}
+
+int Game::load(const char* path) {
+    Map* fresh = new Map(path);
+    if (!fresh || fresh->error) {
+        if (!fresh) SDL_Log("malloc failed");
+        delete fresh;
+        return 1;
+    }
+    delete map;
+    map = fresh;
+    map_path = path;
+    map->create_entities(*this);
+    if (hooks) hooks->levelChanged(*this);
+    return 0;
 }
 
 void Game::reached(double y) {

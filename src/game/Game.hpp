@@ -37,6 +37,8 @@ public:
     RunHooks* hooks = nullptr;            // not owned; the Run that drives this game sets it
     bool poll_events = true;              // false: updates read only the held state hooks set
                                           // (a search with no window to read)
+    bool frozen = false;                  // true: the world holds still (a menu is up): events and
+                                          // buttons are read, no entity updates, R restarts nothing
 
     Game();
     ~Game();                 // map, entities in slot order, then PLIM_Quit (also after a
@@ -51,6 +53,9 @@ public:
 
     void restart();          // the level from map_path and its player at the spawn again;
                              // a map that no longer loads leaves the old one in play
+    int load(const char* path); // another level in play in the same window: its map and its
+                             // player at the spawn, map_path = path (not copied); 0, or 1
+                             // after the map said why, the old level still in play
     void reached(double y);  // a player's centre is at world y: keeps top_row
     // "played 1:23, 7 shots fired, highest row 12 of 64, not won"; won means
     // the game ended through quit(), which a player leaving the top calls.

@@ -23,6 +23,7 @@ bool Run::step() {
         // logged by the framework, and the next one tries again.
         PLIM_DrawBegin();
         game.draw();
+        if (hooks) hooks->overlay(game);
         PLIM_DrawEnd();
     }
     frames++;
