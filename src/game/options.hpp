@@ -15,6 +15,8 @@ struct Options {
     bool campaign = false;
     const char* pack = nullptr;
     bool scale_given = false;        // --scale was on the line (it wins over saved settings)
+    int start_row = 0;               // 0: the spawn; else a practice start (1 the bottom row)
+    bool watch = false;              // reload the level when its file changes
 };
 
 static const uint32_t OPTIONS_MAX_SCALE = 16;
