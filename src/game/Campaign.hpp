@@ -55,6 +55,9 @@ public:
     void configure(Game& game, uint32_t scale, bool fullscreen);
     void started(Game& game);                        // after a successful init
     int firstUnfinished() const;                     // 0 when every level is finished
+    // The title's lines: Continue (its level), each level reached, then
+    // Settings and Quit (-1).
+    std::vector<int> titleLevels() const;
     // "played 12:04, 57 shots fired, 3 levels finished, highest row 40 of 64
     // in level 4, not won"
     void summary(const Game& game, char* out, std::size_t size) const;
@@ -83,6 +86,5 @@ private:
     void openSettings(Screen from);
     void changeSetting(int line, int step);
     std::vector<std::string> titleItems() const;
-    std::vector<int> titleLevels() const; // the level of each title line, or -1
     void drawHud(const Game& game) const;
 };

@@ -34,8 +34,15 @@ int text_width(const char* s, int scale) {
 }
 
 void text_draw(const char* s, int x, int y, int scale) {
+    // Without its font the game plays on without words, said once by the
+    // loader rather than at every line of every frame.
+    static bool missing = false;
+    if (missing) return;
     const int font = PLIM_ImageLoad(CFG_FONT_IMAGE);
-    if (font < 0) return;  // said once by the loader; the game plays on without words
+    if (font < 0) {
+        missing = true;
+        return;
+    }
     PLIM_ImageExOptions o = {};
     o.src_w = CFG_FONT_CELL_W;
     o.src_h = CFG_FONT_CELL_H;
