@@ -222,8 +222,8 @@ std::vector<std::string> Campaign::titleItems() const {
         const PackLevel& l = pack.levels[levels[i]];
         const LevelRecord* r = records.find(l.hash);
         char line[96];
-        std::snprintf(line, sizeof line, "%2d %-17.17s %s", levels[i] + 1, l.name.c_str(),
-                      r ? (time_text(r->best_frames) + " " + std::to_string(r->fewest_shots)).c_str() : "-");
+        std::snprintf(line, sizeof line, "%2d %-17.17s %7s %3s", levels[i] + 1, l.name.c_str(),
+                      r ? time_text(r->best_frames).c_str() : "-", r ? std::to_string(r->fewest_shots).c_str() : "-");
         items.push_back(line);
     }
     items.push_back("Settings");
@@ -346,8 +346,9 @@ void Campaign::overlay(Game& game) {
         if (first > count - TITLE_ROWS) first = count - TITLE_ROWS;
         if (first < 0) first = 0;
         for (int i = first; i < count && i < first + TITLE_ROWS; i++)
-            menu_line(items[i], 44 + (i - first) * LINE + (i > 0 ? 4 : 0) + (i >= count - 2 ? 4 : 0), i == cursor);
+            menu_line(items[i], 44 + (i - first) * LINE + (i > 0 ? 11 : 0) + (i >= count - 2 ? 4 : 0), i == cursor);
         PLIM_DrawSetColor(0.55f, 0.55f, 0.55f);
+        if (first == 0 && count > 3) text_draw("                        best shots", PANEL_X + 16, 56);
         text_draw("Up/Down choose, A plays", PANEL_X + 16, 234);
         break;
     }
