@@ -75,19 +75,24 @@ struct Shot {
     int charge;
 };
 
-// The route levelcheck prints for a map, shot by shot.
-std::vector<Shot> route_of(const std::string& map) {
-    const std::string cmd = std::string(LEVELCHECK_DIR) + "levelcheck " + map;
-    FILE* p = popen(cmd.c_str(), "r");
+// The route in what levelcheck prints, shot by shot.
+std::vector<Shot> read_route(FILE* f) {
     std::vector<Shot> shots;
-    if (!p) return shots;
     char line[512];
-    while (std::fgets(line, sizeof line, p)) {
+    while (std::fgets(line, sizeof line, f)) {
         int n = 0, steps = 0, charge = 0;
         char side = 0;
         if (std::sscanf(line, " %d aim %c%d charge %d", &n, &side, &steps, &charge) == 4 && n == (int)shots.size() + 1)
             shots.push_back({side == 'L' ? -steps : steps, charge});
     }
+    return shots;
+}
+
+std::vector<Shot> route_of(const std::string& map) {
+    const std::string cmd = std::string(LEVELCHECK_DIR) + "levelcheck " + map;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {};
+    std::vector<Shot> shots = read_route(p);
     EXPECT_EQ(pclose(p), 0) << cmd;
     return shots;
 }
@@ -111,9 +116,9 @@ public:
     ::Run run{&campaign};
     bool ended = false;
 
-    explicit Session(const std::string& data) {
+    explicit Session(const std::string& data, const std::string& pack = "pack/pack.json") {
         run.add(&pilot);
-        EXPECT_EQ(campaign.open("pack/pack.json"), 0);
+        EXPECT_EQ(campaign.open(pack.c_str()), 0);
         campaign.keep((data + "/records.json").c_str(), (data + "/settings.json").c_str());
         campaign.configure(run.game, 0, false);
         EXPECT_EQ(run.start(), 0);
@@ -384,6 +389,57 @@ TEST_F(CampaignLoop, PausesByItselfWhenTheFocusOrThePadInUseGoes) {
     pad.detach();
     s.step();
     EXPECT_EQ(s.campaign.screen, Campaign::Paused);
+}
+
+// The shipped pack, every level by the route its content check kept, from
+// the title to the end card (tests/campaign.cmake gives the routes' folder).
+TEST(ShippedPack, ClimbedThroughByTheRoutesOfItsChecks) {
+    const char* routes = std::getenv("PROLLO_ROUTES");
+    if (!routes) GTEST_SKIP() << "no PROLLO_ROUTES: the content checks keep the routes";
+    world::install_assets({true, true, true, true});
+    world::put_file(testing_support::exe_dir() + "res/font.bmp", world::bmp_white(96, 48));
+    ScratchDir dir;
+    LogCapture log;
+    ASSERT_EQ(mkdir("data", 0755), 0);
+    const std::string pack = std::string(PROLLO_SOURCE_DIR) + "res/pack.json";
+    Session s("data", pack);
+    std::vector<std::vector<Shot>> legs;
+    uint32_t shots = 0;
+    for (const PackLevel& l : s.campaign.pack.levels) {
+        std::string id = l.map.substr(l.map.find_last_of('/') == std::string::npos ? 0 : l.map.find_last_of('/') + 1);
+        id = id.substr(0, id.find('.'));
+        FILE* f = std::fopen((std::string(routes) + "/" + id + ".txt").c_str(), "r");
+        ASSERT_NE(f, nullptr) << "no kept route for " << l.map;
+        legs.push_back(read_route(f));
+        std::fclose(f);
+        ASSERT_FALSE(legs.back().empty()) << l.map;
+        shots += static_cast<uint32_t>(legs.back().size());
+    }
+    ASSERT_GE(legs.size(), 6u);
+    s.step();
+    s.press(A);
+    s.step();
+    for (size_t i = 0; i < legs.size(); i++) {
+        ASSERT_EQ(s.campaign.screen, Campaign::Playing) << "level " << i + 1;
+        ASSERT_EQ(s.campaign.level, static_cast<int>(i));
+        s.climb(legs[i]);
+        ASSERT_EQ(s.campaign.screen, Campaign::Card) << s.campaign.pack.levels[i].name << " not left through the top";
+        EXPECT_EQ(s.campaign.card_shots, legs[i].size());
+        s.press(A);
+        s.step();
+    }
+    ASSERT_EQ(s.campaign.screen, Campaign::End);
+    s.press(A);
+    EXPECT_TRUE(s.ended);
+    const std::string line = s.summary();
+    const PackLevel& last = s.campaign.pack.levels.back();
+    EXPECT_EQ(line.substr(line.find(", ")), ", " + std::to_string(shots) + " shots fired, " +
+                                                std::to_string(legs.size()) + " levels finished, highest row " +
+                                                std::to_string(last.height) + " of " + std::to_string(last.height) +
+                                                " in level " + std::to_string(legs.size()) + ", won");
+    Records records;
+    records.load("data/records.json");
+    for (const PackLevel& l : s.campaign.pack.levels) EXPECT_NE(records.find(l.hash), nullptr) << l.name;
 }
 
 }  // namespace
