@@ -4,6 +4,7 @@
 
 #include "Camera.hpp"
 #include "Game.hpp"
+#include "Map.hpp"
 #include "Trail.hpp"
 #include "config.hpp"
 #include "input.hpp"
@@ -33,7 +34,7 @@ int Player::init() {
 void Player::update(Game& game) {
     // Asked once, before anything moves: the same answer serves friction and
     // the landing below.
-    const bool on_ground = collide(game, 1, 0, 1);
+    const bool on_ground = collide(game, CELL_SOLID, 0, 1);
 
     // Charging slows the turn, and a full charge locks the aim.
     if (input_down(PLIM_BUTTON_LEFT)) {
