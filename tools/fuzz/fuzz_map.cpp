@@ -78,14 +78,14 @@ Verdict inflate_once(const std::vector<uint8_t>& in, std::size_t room, bool gzip
 }
 
 // The loader lends zstd the grid plus one block as its window, and zstd
-// wants a frame declared as one segment to fit what is left of that memory
-// whole, so the loader refuses a larger one. Such a frame never comes from
-// the editor, which packs exactly the grid: not judged here.
-bool single_segment_too_large(const uint8_t* p, std::size_t n, std::size_t left) {
+// wants a frame that declares its content size to fit what is left of that
+// memory whole (one segment or not), so the loader refuses a larger one.
+// Such a frame never comes from the editor, which packs exactly the grid:
+// not judged here.
+bool declared_too_large(const uint8_t* p, std::size_t n, std::size_t left) {
     ZSTD_frameHeader fh;
     if (ZSTD_getFrameHeader(&fh, p, n) != 0 || fh.frameType != ZSTD_frame) return false;
-    return fh.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && fh.windowSize == fh.frameContentSize &&
-           fh.frameContentSize > left;
+    return fh.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && fh.frameContentSize > left;
 }
 
 // zstd decoded buffered, unlike the loader, which lends the decoder the
@@ -105,7 +105,7 @@ Verdict unzstd_once(const std::vector<uint8_t>& in, std::size_t room, std::vecto
     const std::size_t lent = room + ZSTD_BLOCKSIZE_MAX;
     for (;;) {
         if (src.pos == frame_start_in &&
-            single_segment_too_large(in.data() + src.pos, in.size() - src.pos, lent - dst.pos)) {
+            declared_too_large(in.data() + src.pos, in.size() - src.pos, lent - dst.pos)) {
             v = Verdict::Unknown;
             break;
         }
