@@ -99,6 +99,11 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndExitZero) {
     Parsed help = parse({"--help"});
     for (const char* named : {"--map PATH", "--scale N", "--fullscreen", "--version", "R restarts"})
         EXPECT_NE(help.out.find(named), std::string::npos) << named;
+    EXPECT_NE(help.out.find("(default: res/map.tmj in the\n"), std::string::npos) << help.out;
+    // The installed command hands the game its level first: the help names
+    // that one as the default.
+    Parsed installed = parse({"--map", "/usr/lib/prollo/res/map.tmj", "--help"});
+    EXPECT_NE(installed.out.find("(default: /usr/lib/prollo/res/map.tmj)\n"), std::string::npos) << installed.out;
 }
 
 TEST(Options, MistakesNameThemselvesThenTheUsageOnStderrAndExitTwo) {
@@ -141,5 +146,22 @@ TEST(Options, BadScalesAreRefused) {
         EXPECT_EQ(p.err.substr(0, p.err.find('\n')),
                   std::string("prollo: invalid scale '") + v + "' (a whole number from 1 to 16)");
         EXPECT_EQ(p.options.scale, 1u) << "left as it was";
+    }
+}
+
+TEST(Options, PracticeRowsAndWatching) {
+    Parsed p = parse({"--start-row", "40", "--watch"});
+    EXPECT_EQ(p.result, OPTIONS_START) << p.err;
+    EXPECT_EQ(p.options.start_row, 40);
+    EXPECT_TRUE(p.options.watch);
+    Parsed none = parse({});
+    EXPECT_EQ(none.options.start_row, 0) << "the spawn";
+    EXPECT_FALSE(none.options.watch);
+    for (const char* v : {"0", "-3", "x", "2.5", "", "99999999999"}) {
+        SCOPED_TRACE(std::string("'") + v + "'");
+        Parsed bad = parse({"--start-row", v});
+        EXPECT_EQ(bad.result, 2);
+        EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')),
+                  std::string("prollo: invalid row '") + v + "' (a whole number from 1)");
     }
 }
