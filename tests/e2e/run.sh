@@ -460,10 +460,12 @@ validate_desktop() {
 }
 
 # tiled_kit GAME_DIR: the Tiled project installed beside the game is what
-# Tiled reads, and its commands run that game and the levelcheck beside it.
+# Tiled reads, and its commands run that game and the levelcheck beside it
+# (on a level left in one shot, whose check is quick; the shipped level is
+# Content.TiledProjectCommandsRun's).
 tiled_kit() {
   [[ -x "$1/levelcheck" ]] || fail "no levelcheck beside the game in $1"
-  python3 "$SOURCE_DIR/tests/tiled_project.py" project "$SOURCE_DIR" "$1" >"$SCRATCH/tiled.log" 2>&1 ||
+  python3 "$SOURCE_DIR/tests/tiled_project.py" project "$SOURCE_DIR" "$1" --quick >"$SCRATCH/tiled.log" 2>&1 ||
     fail "the installed Tiled project: $(tail -n 5 "$SCRATCH/tiled.log")"
 }
 
