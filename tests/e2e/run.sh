@@ -459,12 +459,23 @@ validate_desktop() {
   done
 }
 
+# tiled_kit GAME_DIR: the Tiled project installed beside the game is what
+# Tiled reads, and its commands run that game and the levelcheck beside it
+# (on a level left in one shot, whose check is quick; the shipped level is
+# Content.TiledProjectCommandsRun's).
+tiled_kit() {
+  [[ -x "$1/levelcheck" ]] || fail "no levelcheck beside the game in $1"
+  python3 "$SOURCE_DIR/tests/tiled_project.py" project "$SOURCE_DIR" "$1" --quick >"$SCRATCH/tiled.log" 2>&1 ||
+    fail "the installed Tiled project: $(tail -n 5 "$SCRATCH/tiled.log")"
+}
+
 case_install() {
   local prefix="$SCRATCH/prefix"
   cmake --install "$BUILD_DIR" --prefix "$prefix" >"$SCRATCH/install.log" 2>&1 ||
     fail "cmake --install failed: $(tail -n 5 "$SCRATCH/install.log")"
   validate_desktop "$prefix"
   started_elsewhere "$prefix/bin/prollo"
+  tiled_kit "$prefix/lib/prollo"
 }
 
 case_deb() {
@@ -481,6 +492,7 @@ case_deb() {
   dpkg-deb -x "$deb" "$SCRATCH/root" || fail "dpkg-deb -x failed"
   validate_desktop "$SCRATCH/root/usr"
   started_elsewhere "$SCRATCH/root/usr/bin/prollo"
+  tiled_kit "$SCRATCH/root/usr/lib/prollo"
 }
 
 # --fullscreen opens on the whole 1280 x 1024 screen; F11 leaves it.

@@ -15,6 +15,7 @@
 //   levelcheck --lint MAP           only load and lint the map (0 loaded, 1 refused)
 //   levelcheck --same-cells A B     load two maps and compare their cells
 //                                   (0 the same, 1 one is refused, 2 they differ)
+//   levelcheck --help               this, in short, on stdout (exit 0)
 //
 // --margin N: use only shots that still land on the same ledge when the
 // charge or the aim is off by up to N updates or steps (default 1).
@@ -833,9 +834,50 @@ long number(const char* text, long low, long high) {
     return *text && !*end && n >= low && n <= high ? n : -1;
 }
 
+void usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: levelcheck [--margin N] [--max-seconds S] [--picture] MAP | --replay | --show\n"
+                 "       levelcheck --lint MAP | --same-cells MAP MAP | --help\n"
+                 "exit status: 0 route found, 1 map refused, 2 no route, 3 stopped, 4 replay differs, 64 usage\n");
+}
+
+void help() {
+    usage(stdout);
+    std::printf("\n"
+                "Proves that a level can be won: lints MAP, then searches shots from the spawn,\n"
+                "through the game's own rules, until one leaves through the top; prints the route.\n"
+                "\n"
+                "  MAP               lint the map and search a route out through the top\n"
+                "  --picture         also print the map with the route drawn in\n"
+                "  --margin N        use only shots that land on the same ledge with the charge\n"
+                "                    or the aim off by up to N either way (default %d)\n"
+                "  --max-seconds S   stop the search after S seconds and print what it found\n"
+                "  --replay          find the route on res/map.tmj in the working directory and\n"
+                "                    play it through the whole game, headless\n"
+                "  --show            the same in a window, at the game's pace\n"
+                "  --lint MAP        only load and lint the map (0 loaded, 1 refused)\n"
+                "  --same-cells A B  compare two maps' cells (0 the same, 1 one refused, 2 differ)\n"
+                "  -h, --help        print this help and exit\n"
+                "\n"
+                "docs/level.md explains the report.\n",
+                DEFAULT_MARGIN);
+}
+
+// Asked for, the usage is the answer: stdout and success. Anywhere else it
+// is a complaint.
+bool asks_for_help(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (asks_for_help(argc, argv)) {
+        help();
+        return 0;
+    }
     int least = DEFAULT_MARGIN;
     bool picture = false, bad = false;
     std::vector<const char*> words;
@@ -878,9 +920,6 @@ int main(int argc, char** argv) {
         filebuf_deinit();
         return found;
     }
-    std::fprintf(stderr,
-                 "usage: levelcheck [--margin N] [--max-seconds S] [--picture] MAP | --replay | --show\n"
-                 "       levelcheck --lint MAP | --same-cells MAP MAP\n"
-                 "exit status: 0 route found, 1 map refused, 2 no route, 3 stopped, 4 replay differs, 64 usage\n");
+    usage(stderr);
     return EXIT_USAGE;
 }
