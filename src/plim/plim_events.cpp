@@ -9,10 +9,6 @@ const uint32_t MENU_BUTTONS = 6;  // keyboard buttons 0..5, bound in this order
 const Uint64 MENU_PERIOD_MS = 16; // redraw period when frames are unpaced
 const Uint32 MENU_POLL_MS = 4;    // sleep between two looks at the event queue
 
-// The last menu ended on a quit or on the game window's close button; the
-// F1 that opened it then comes back to the caller as a quit event.
-bool menu_quit = false;
-
 // 5 x 7 glyphs, one row per entry, bit 4 is the leftmost column.
 const uint8_t GLYPH_A[7] = {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
 const uint8_t GLYPH_B[7] = {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E};
@@ -94,13 +90,13 @@ bool menu_take(const SDL_Event& ev, uint32_t* next, Uint32 menu_id) {
         return true;
     }
     if (ev.type == SDL_QUIT) {
-        menu_quit = plim.should_quit = true;
+        plim.menu_quit = plim.should_quit = true;
         return false;
     }
     if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE) {
         Uint32 game_id = plim.window ? SDL_GetWindowID(plim.window) : 0;
         if (game_id != 0 && ev.window.windowID == game_id) {
-            menu_quit = plim.should_quit = true;
+            plim.menu_quit = plim.should_quit = true;
             return false;
         }
         return ev.window.windowID != menu_id;
@@ -158,7 +154,7 @@ int _scode_to_button(SDL_Scancode scancode) {
 
 void _bind_menu(void) {
     SDL_Log("entering bind menu");
-    menu_quit = false;
+    plim.menu_quit = false;
 
     SDL_Window* window = NULL;
     SDL_Renderer* renderer = NULL;
@@ -230,7 +226,9 @@ bool PLIM_PollEvent(PLIM_Event* e) {
             SDL_Scancode sc = ev.key.keysym.scancode;
             if (!plim.config.disable_bind_menu && sc == SDL_SCANCODE_F1) {
                 _bind_menu();
-                if (menu_quit) {
+                // The F1 that opened a menu ended by a quit comes back to the
+                // caller as the quit event.
+                if (plim.menu_quit) {
                     e->type = PLIM_EVENT_QUIT;
                     return true;
                 }
