@@ -72,7 +72,8 @@ void fit_frame(int scale) {
     if (SDL_GetWindowBordersSize(plim.window, &top, &left, &bottom, &right) != 0) return;
     const int fitted = fitting_scale(scale, top, left, bottom, right);
     const int width = plim_trunc(plim.config.display_width * plim.config.ratio);
-    const int w = plim_trunc((double)width * fitted), h = plim_trunc((double)plim.config.display_height * fitted);
+    const int w = plim_trunc((double)width * fitted);
+    const int h = plim_trunc((double)plim.config.display_height * fitted);
     if (fitted != scale) SDL_SetWindowSize(plim.window, w, h);
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;

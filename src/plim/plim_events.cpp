@@ -100,18 +100,19 @@ bool for_menu(const SDL_Event& ev, const Menu& m) {
     return ev.key.windowID == m.id || ev.key.windowID == 0;
 }
 
+bool takes_keyboard_away(const SDL_WindowEvent& w, const Menu& m) {
+    return (w.event == SDL_WINDOWEVENT_FOCUS_LOST && w.windowID == m.id) ||
+           (w.event == SDL_WINDOWEVENT_FOCUS_GAINED && w.windowID != m.id);
+}
+
 // SDL reports a lost focus after letting go of every key still held, so a
 // modifier's release can come just before the news that the window lost the
 // keyboard: it is in the queue already.
 bool focus_leaving(const Menu& m) {
     SDL_Event ahead[16];
     int n = SDL_PeepEvents(ahead, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    for (int i = 0; i < n; ++i) {
-        const SDL_WindowEvent& w = ahead[i].window;
-        if ((w.event == SDL_WINDOWEVENT_FOCUS_LOST && w.windowID == m.id) ||
-            (w.event == SDL_WINDOWEVENT_FOCUS_GAINED && w.windowID != m.id))
-            return true;
-    }
+    for (int i = 0; i < n; ++i)
+        if (takes_keyboard_away(ahead[i].window, m)) return true;
     return false;
 }
 
@@ -144,9 +145,7 @@ bool menu_take(const SDL_Event& ev, Menu* m) {
     }
     if (ev.type == SDL_WINDOWEVENT) {
         const SDL_WindowEvent& w = ev.window;
-        if ((w.event == SDL_WINDOWEVENT_FOCUS_LOST && w.windowID == m->id) ||
-            (w.event == SDL_WINDOWEVENT_FOCUS_GAINED && w.windowID != m->id))
-            m->modifier = SDL_SCANCODE_UNKNOWN;
+        if (takes_keyboard_away(w, *m)) m->modifier = SDL_SCANCODE_UNKNOWN;
         if (w.event != SDL_WINDOWEVENT_CLOSE) return true;
         Uint32 game_id = plim.window ? SDL_GetWindowID(plim.window) : 0;
         if (game_id != 0 && w.windowID == game_id) {
