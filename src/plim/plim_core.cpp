@@ -67,9 +67,16 @@ int fitting_scale(int asked, int top, int left, int bottom, int right) {
 // whole frame in the usable area, so that the title bar is never above the
 // top of the screen, where it could not be reached to move the window.
 void fit_frame(int scale) {
-    SDL_PumpEvents();  // the frame's edges arrive as a property change
+    // The edges arrive as a property change once the window manager has
+    // framed the window, and stay 0 where there is no window manager: a
+    // tenth of a second is long enough for one that is there at all.
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(plim.window, &top, &left, &bottom, &right) != 0) return;
+    for (int waited = 0;; waited += 5) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(plim.window, &top, &left, &bottom, &right) != 0) return;
+        if (top || left || bottom || right || waited >= 100) break;
+        SDL_Delay(5);
+    }
     const int fitted = fitting_scale(scale, top, left, bottom, right);
     const int width = plim_trunc(plim.config.display_width * plim.config.ratio);
     const int w = plim_trunc((double)width * fitted);
