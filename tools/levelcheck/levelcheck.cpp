@@ -703,6 +703,16 @@ void print_stop(const char* path, const Route& route, int least, Outcome outcome
                     least, spots.c_str(), where(route.highest).c_str(), shots.c_str());
 }
 
+struct DropTrails : RunHooks {
+    bool updated(Game& game) override {
+        for (int i = 1; i < Game::SLOTS && game.entities[i]; i++) {
+            delete game.entities[i];
+            game.entities[i] = nullptr;
+        }
+        return false;
+    }
+};
+
 // Lints the map at path, finds the route and prints it; the exit status.
 int find_route(const char* path, int least, bool picture, Route& route) {
     {
@@ -733,9 +743,11 @@ int find_route(const char* path, int least, bool picture, Route& route) {
     // report matters: the framework logs on its own again before the route
     // is printed.
     SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_CRITICAL);
-    Run loop;
+    DropTrails drop;
+    Run loop(&drop);
     loop.drawing = false;
     loop.game.poll_events = false;
+    loop.game.update_slots = 2;
     loop.game.map_path = path;
     Player* player = loop.start() == 0 ? dynamic_cast<Player*>(loop.game.entities[0]) : nullptr;
     if (!player) {
