@@ -77,6 +77,30 @@ TEST_F(RunLoop, EachStepRunsTheHooksAroundOneUpdateAndOneFrame) {
     EXPECT_EQ(run.frames, 2u);
 }
 
+TEST_F(RunLoop, HooksTakeTurnsInTheOrderAddedAndAnyOfThemMayStop) {
+    struct Tag : RunHooks {
+        std::vector<std::string>* seen;
+        std::string tag;
+        bool stop = false;
+        Tag(std::vector<std::string>* s, std::string t) : seen(s), tag(std::move(t)) {}
+        void beforeUpdate(Game&) override { seen->push_back(tag); }
+        bool updated(Game&) override {
+            seen->push_back(tag + "!");
+            return stop;
+        }
+    };
+    std::vector<std::string> seen;
+    Tag first(&seen, "a"), second(&seen, "b");
+    ::Run run(&first);
+    ASSERT_TRUE(run.add(&second));
+    start(run);
+    ASSERT_TRUE(run.step());
+    first.stop = true;
+    EXPECT_FALSE(run.step());
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "a!", "b!", "a", "b", "a!", "b!"}))
+        << "the second still hears of the update the first stopped";
+}
+
 TEST_F(RunLoop, TheInputHookDecidesWhatTheUpdateReads) {
     ::Run run(&journal);
     Stepper* s = start(run);
