@@ -986,7 +986,8 @@ void print_picture(const Map& map, const Route& route, const std::vector<Vec2>& 
         const int x = (int)std::floor(p.x / CFG_TSIZE), y = (int)std::floor(p.y / CFG_TSIZE);
         if (x >= 0 && y >= 0 && x < (int)map.width && y < (int)map.height) {
             char& cell = rows[y][x];
-            if (c != '+' || cell == '.' || cell == ':') cell = c;
+            // The path and the spots reached draw only over empty cells.
+            if ((c != '+' && c != 'o') || cell == '.' || cell == ':') cell = c;
         }
     };
     for (const Vec2& p : path) mark(p, '+');
