@@ -40,6 +40,7 @@ int Game::init() {
         SDL_Log("cannot load the level %s", map_path);
         return 1;
     }
+    fitCamera();
     map->create_entities(*this);
     if (start_row != 0 && !practiceStart()) {
         start_refused = true;
@@ -98,10 +99,19 @@ void Game::restart() {
         delete fresh;  // it has said why
     }
     if (!map) return;
+    fitCamera();
     map->create_entities(*this);
     if (start_row != 0) practiceStart();
     SDL_Log("level restarted");
     if (hooks) hooks->levelChanged(*this);
+}
+
+// The view stops at world y 1024 (a 64-row map's bottom), also on shorter
+// maps; on a taller one it would lose the player below that line, so there
+// it follows the map down to its last row.
+void Game::fitCamera() {
+    const double bottom = static_cast<double>(CFG_TSIZE) * (map ? map->height : 0);
+    camera.lowest = bottom > 1024.0 ? static_cast<int>(CFG_DHEIGHT - bottom) : -768;
 }
 
 // The highest row at or below start_row with a cell to stand in: free, on
@@ -156,6 +166,7 @@ bool Game::reload() {
     }
     delete map;
     map = fresh;
+    fitCamera();
     // A player that the new cells would hold inside a wall starts again.
     bool stuck = false;
     for (Entity* e : entities)

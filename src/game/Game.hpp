@@ -59,6 +59,7 @@ public:
     bool reload();           // map_path again, the players kept where they are free (else
                              // back at the start); false, and the old map stays, when it
                              // does not load
+    void fitCamera();        // the view may go down to the bottom of a map taller than 64 rows
     bool practiceStart();    // the player resting at start_row's floor; false, logged, when
                              // the level has none
     void reached(double y);  // a player's centre is at world y: keeps top_row
