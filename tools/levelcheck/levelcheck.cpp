@@ -2,15 +2,21 @@
 // player and movement code, and points out what the game reads differently
 // from what the map editor shows.
 //
-//   levelcheck [--margin N] [--max-seconds S] [--picture] MAP
+//   levelcheck [--margin N] [--threads N] [--max-seconds S] [--picture] [--reach] MAP
 //                                   lint the map, then search a route from
 //                                   the spawn out through the top; print it
 //                                   and its figures (and the map with the
-//                                   route drawn in)
-//   levelcheck [options] --replay   search the route on res/map.tmj (working
-//                                   directory), then play it as button input
+//                                   route drawn in, or with the resting spots
+//                                   reached when there is none; and how high
+//                                   each charge carries from each spot)
+//   levelcheck [options] PACK       the same for every level of a pack file
+//   levelcheck [options] --replay [MAP]
+//                                   search the route on MAP (res/map.tmj in
+//                                   the working directory when none is
+//                                   given), then play it as button input
 //                                   through the whole game loop, headless
-//   levelcheck [options] --show     the same in a window, at the game's pace
+//   levelcheck [options] --show [MAP]
+//                                   the same in a window, at the game's pace
 //                                   (silently when there is no audio device)
 //   levelcheck --lint MAP           only load and lint the map (0 loaded, 1 refused)
 //   levelcheck --same-cells A B     load two maps and compare their cells
@@ -18,6 +24,8 @@
 //
 // --margin N: use only shots that still land on the same ledge when the
 // charge or the aim is off by up to N updates or steps (default 1).
+// --threads N: worker processes that play the search's shots (default: one
+// per processor); nothing printed depends on it.
 // --max-seconds S: stop the search after S seconds, as SIGINT or SIGTERM do.
 //
 // Exit status:
