@@ -253,8 +253,10 @@ TEST(LevelCheck, PackChecksEveryLevel) {
     EXPECT_TRUE(has(r.out, "  2  Shut (pack/maps/closed.tmj): no route\n")) << r.out;
 }
 
-// A search of the shipped level with its way out bricked up runs for half a
-// minute or more; each stop ends it at once with what was found so far.
+// A search of the shipped level with its way out bricked up runs for many
+// seconds on two workers (on every processor of a big machine, a release
+// build would be done before the signal); each stop ends it at once with
+// what was found so far, workers and all.
 TEST(LevelCheck, StopsOnSignalsAndTimeLimit) {
     ScratchDir dir;
     std::string shipped = slurp(TOOL_DIR + "res/map.tmj");
@@ -277,9 +279,10 @@ TEST(LevelCheck, StopsOnSignalsAndTimeLimit) {
         int sig;
         std::string says;
     } stops[] = {
-        {"SIGINT", {"closed.tmj"}, SIGINT, "stopped by SIGINT before the search ended"},
-        {"SIGTERM", {"closed.tmj"}, SIGTERM, "stopped by SIGTERM before the search ended"},
-        {"--max-seconds", {"--max-seconds", "1", "closed.tmj"}, 0, "stopped by --max-seconds before the search ended"},
+        {"SIGINT", {"--threads", "2", "closed.tmj"}, SIGINT, "stopped by SIGINT before the search ended"},
+        {"SIGTERM", {"--threads", "2", "closed.tmj"}, SIGTERM, "stopped by SIGTERM before the search ended"},
+        {"--max-seconds", {"--threads", "2", "--max-seconds", "1", "closed.tmj"}, 0,
+         "stopped by --max-seconds before the search ended"},
     };
     for (const auto& s : stops) {
         SCOPED_TRACE(s.what);
