@@ -63,7 +63,8 @@ bool Game::update() {
     if (PLIM_KeyPressed(CFG_RESTART_KEY)) restart();
     // The slot is read afresh at each index: an entity deleted earlier in the
     // pass is skipped, one appended into a later slot runs in this same pass.
-    for (int i = 0; i < SLOTS; i++)
+    const int slots = update_slots < SLOTS ? update_slots : SLOTS;
+    for (int i = 0; i < slots; i++)
         if (entities[i]) entities[i]->update(*this);
     return PLIM_ShouldQuit();
 }
