@@ -42,6 +42,8 @@ public:
                                           // (a search with no window to read)
     bool frozen = false;                  // true: the world holds still (a menu is up): events and
                                           // buttons are read, no entity updates, R restarts nothing
+    int update_slots = SLOTS;             // updates run slots 0 .. update_slots - 1: a search that
+                                          // keeps nothing but its player past each update lowers it
 
     Game();
     ~Game();                 // map, entities in slot order, then PLIM_Quit (also after a
