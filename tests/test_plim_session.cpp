@@ -58,12 +58,13 @@ TEST_F(Session, FullscreenIsSetAndReadAndTheToggleFollowsIt) {
     EXPECT_EQ(SDL_GetWindowFlags(plim.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
 }
 
-TEST_F(Session, WindowScaleResizesTheWindowedWindow) {
+TEST_F(Session, WindowScaleResizesTheWindowWithinTheScreen) {
     LogCapture log;
     struct Case {
         uint32_t scale;
         int result, side;
-    } cases[] = {{3, 0, 768}, {1, 0, 256}, {0, 0, 256}, {16, 0, 4096}, {17, -1, 4096}};
+    } cases[] = {{2, 0, 512}, {1, 0, 256}, {0, 0, 256}, {16, 0, 768}, {17, -1, 768}};
+    // The dummy driver's screen is 1024 x 768: scale 3 is the most it holds.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);
         EXPECT_EQ(PLIM_SetWindowScale(c.scale), c.result);

@@ -327,9 +327,10 @@ void Campaign::drawHud(const Game& game) const {
     text_shadowed(line, CFG_DWIDTH - 3 - text_width(line), 13);
     if (level == 0) {
         // The first level teaches the controls.
-        text_centered("Left/Right aim, Space charges,", 216);
-        text_centered("Space again launches. P pauses", 226);
-        text_centered("Pad: stick aims, A charges/launches", 240);
+        text_centered("Left/Right aim, Space charges,", 204);
+        text_centered("Space again launches; P pauses", 214);
+        text_centered("Pad: stick aims, A charges and", 230);
+        text_centered("launches; Start pauses, Back restarts", 240);
     }
 }
 

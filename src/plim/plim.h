@@ -108,8 +108,9 @@ int PLIM_DrawClear(void);        // clears the current target with the current c
 void PLIM_ToggleFullscreen(void);// desktop fullscreen on / off
 void PLIM_SetFullscreen(bool on);// desktop fullscreen or windowed; no-op when already so
 bool PLIM_IsFullscreen(void);    // the last switch made by the two above (or the config's)
-int PLIM_SetWindowScale(uint32_t scale); // windowed size scale x the display's (0 counts as 1,
-                                 // above 16 is refused); a fullscreen window takes it on leaving
+int PLIM_SetWindowScale(uint32_t scale); // windowed size scale x the display's, or the largest
+                                 // that fits the screen (0 counts as 1, above 16 is refused);
+                                 // a fullscreen window takes it on leaving
 uint64_t PLIM_GetTick(void);     // frames presented so far
 void PLIM_ScreenTransform(int* x, int* y); // window -> display pixels in place; either may be NULL
 void PLIM_MousePosition(int* x, int* y);   // last mouse position, display pixels

@@ -94,6 +94,25 @@ void fit_frame(int scale) {
 
 }  // namespace
 
+int PLIM_SetWindowScale(uint32_t scale) {
+    if (scale > 16) {
+        SDL_Log("window scale %u is above 16", scale);
+        return -1;
+    }
+    if (!plim.window) {
+        SDL_Log("no window");
+        return -1;
+    }
+    // As at start-up: never beyond what the screen holds, frame included.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(plim.window, &top, &left, &bottom, &right);
+    const int fitted = fitting_scale(scale > 1 ? (int)scale : 1, top, left, bottom, right);
+    const int width = plim_trunc(plim.config.display_width * plim.config.ratio);
+    SDL_SetWindowSize(plim.window, plim_trunc((double)width * fitted),
+                      plim_trunc((double)plim.config.display_height * fitted));
+    return 0;
+}
+
 int PLIM_Init(PLIM_Config cfg) {
     plim.config = cfg;
     PLIM_Config* c = &plim.config;

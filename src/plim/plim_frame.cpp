@@ -122,23 +122,6 @@ bool PLIM_IsFullscreen(void) {
     return plim.fullscreen != 0;
 }
 
-int PLIM_SetWindowScale(uint32_t scale) {
-    if (scale > 16) {
-        SDL_Log("window scale %u is above 16", scale);
-        return -1;
-    }
-    if (!plim.window) {
-        SDL_Log("no window");
-        return -1;
-    }
-    if (scale == 0) scale = 1;
-    // The same sides PLIM_Init opens the window with.
-    const int width = plim_trunc(plim.config.display_width * plim.config.ratio);
-    SDL_SetWindowSize(plim.window, plim_trunc((double)width * scale),
-                      plim_trunc((double)plim.config.display_height * scale));
-    return 0;
-}
-
 uint64_t PLIM_GetTick(void) {
     return plim.tick;
 }
