@@ -89,7 +89,8 @@ std::vector<Shot> read_route(FILE* f) {
 }
 
 std::vector<Shot> route_of(const std::string& map) {
-    const std::string cmd = std::string(LEVELCHECK_DIR) + "levelcheck " + map;
+    // Two workers each: the suite runs many cases at once.
+    const std::string cmd = std::string(LEVELCHECK_DIR) + "levelcheck --threads 2 " + map;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return {};
     std::vector<Shot> shots = read_route(p);

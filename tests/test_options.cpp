@@ -113,9 +113,23 @@ TEST(Options, CampaignAndPackGiveWayToAMap) {
             EXPECT_EQ(p.options.pack, nullptr);
         EXPECT_EQ(p.options.scale_given, c.scale_given);
     }
-    Parsed p = parse({"--pack="});
-    EXPECT_EQ(p.result, 2);
-    EXPECT_EQ(p.err.substr(0, p.err.find('\n')), "prollo: option '--pack' needs a path");
+    struct Bad {
+        std::vector<std::string> args;
+        const char* first_line;
+    } bad[] = {
+        {{"--pack="}, "prollo: option '--pack' needs a path"},
+        {{"--campaign", "--start-row", "3"}, "prollo: --start-row and --watch play one level: name it with --map"},
+        {{"--pack", "p.json", "--watch"}, "prollo: --start-row and --watch play one level: name it with --map"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args[0]);
+        Parsed p = parse(b.args);
+        EXPECT_EQ(p.result, 2);
+        EXPECT_EQ(p.err.substr(0, p.err.find('\n')), b.first_line);
+    }
+    Parsed practice = parse({"--campaign", "--start-row", "3", "--map", "mine.tmj"});
+    EXPECT_EQ(practice.result, OPTIONS_START) << "with --map it is the one level's practice";
+    EXPECT_FALSE(practice.options.campaign);
 }
 
 TEST(Options, HelpAndVersionPrintOnStdoutAndExitZero) {

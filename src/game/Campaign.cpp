@@ -120,10 +120,7 @@ void Campaign::levelChanged(Game& game) {
     level_frames = 0;
 }
 
-void Campaign::start(Game& game, int index) {
-    (void)game;
-    pending = index;
-}
+void Campaign::play(int index) { pending = index; }
 
 void Campaign::input(Game& game) {
     const int change = pending;
@@ -251,7 +248,7 @@ bool Campaign::updated(Game& game) {
             openSettings(Title);
             break;
         }
-        start(game, levels[cursor]);
+        play(levels[cursor]);
         break;
     }
     case Playing:
@@ -306,7 +303,7 @@ bool Campaign::updated(Game& game) {
     case Card:
         if (!hit[PLIM_BUTTON_A]) break;
         if (level + 1 < static_cast<int>(pack.levels.size()))
-            start(game, level + 1);
+            play(level + 1);
         else
             screen = End;
         break;

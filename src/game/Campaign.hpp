@@ -79,7 +79,7 @@ private:
     bool shown_fullscreen = false;
 
     void track();
-    void start(Game& game, int index);
+    void play(int index);          // the level goes in play at the next update
     void finish(Game& game);
     void pause(Game& game);
     bool menu(int items);          // Up / Down over items lines; true when A chose one

@@ -205,6 +205,11 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
     if (map_given) {
         options->campaign = false;
         options->pack = nullptr;
+    } else if (options->campaign && (options->start_row != 0 || options->watch)) {
+        // Practice is on one level, and a campaign is many: say which.
+        std::fprintf(err, "prollo: --start-row and --watch play one level: name it with --map\n");
+        usage(err, options->map);
+        return 2;
     }
     return OPTIONS_START;
 }
