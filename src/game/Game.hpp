@@ -42,6 +42,8 @@ public:
     RunHooks* hooks = nullptr;            // not owned; the Run that drives this game sets it
     bool poll_events = true;              // false: updates read only the held state hooks set
                                           // (a search with no window to read)
+    int update_slots = SLOTS;             // updates run slots 0 .. update_slots - 1: a search that
+                                          // keeps nothing but its player past each update lowers it
 
     Game();
     ~Game();                 // map, entities in slot order, then PLIM_Quit (also after a
