@@ -96,5 +96,12 @@ void Playback::finish(const Game& game) {
         return;
     }
     const uint64_t played = state_hash(game);
-    if (played != replay.end) differs(game.updates, replay.end, played);
+    if (played != replay.end) {
+        differs(game.updates, replay.end, played);
+        return;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "replay: played as recorded: %" PRIu64 " updates, end state %016" PRIx64,
+                  game.updates, played);
+    verdict = line;
 }

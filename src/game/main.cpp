@@ -74,6 +74,9 @@ int SDL_main(int argc, char** argv) {
             std::fprintf(stderr, "prollo: %s\n", why.c_str());
             return 1;
         }
+        std::fprintf(stderr, "prollo: recorded %zu updates to %s (end state %016llx)\n",
+                     recorder.replay.inputs.size(), options.record,
+                     static_cast<unsigned long long>(recorder.replay.end));
     }
     if (options.replay) {
         playback.finish(run.game);
