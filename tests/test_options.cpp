@@ -37,13 +37,12 @@ Parsed parse(std::vector<std::string> args) {
     p.out = slurp(out);
     p.err = slurp(err);
     // The paths point into argv; keep copies before the strings go.
-    static std::string map, pack;
+    static std::string map, pack, record, replay;
     map = p.options.map;
     p.options.map = map.c_str();
-    if (p.options.pack) {
-        pack = p.options.pack;
-        p.options.pack = pack.c_str();
-    }
+    if (p.options.pack) p.options.pack = (pack = p.options.pack).c_str();
+    if (p.options.record) p.options.record = (record = p.options.record).c_str();
+    if (p.options.replay) p.options.replay = (replay = p.options.replay).c_str();
     return p;
 }
 
@@ -118,8 +117,9 @@ TEST(Options, CampaignAndPackGiveWayToAMap) {
         const char* first_line;
     } bad[] = {
         {{"--pack="}, "prollo: option '--pack' needs a path"},
-        {{"--campaign", "--start-row", "3"}, "prollo: --start-row and --watch play one level: name it with --map"},
-        {{"--pack", "p.json", "--watch"}, "prollo: --start-row and --watch play one level: name it with --map"},
+        {{"--campaign", "--start-row", "3"}, "prollo: --start-row, --watch, --record and --replay play one level: name it with --map"},
+        {{"--pack", "p.json", "--watch"}, "prollo: --start-row, --watch, --record and --replay play one level: name it with --map"},
+        {{"--campaign", "--record", "r.rep"}, "prollo: --start-row, --watch, --record and --replay play one level: name it with --map"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.args[0]);
@@ -218,5 +218,32 @@ TEST(Options, PracticeRowsAndWatching) {
         EXPECT_EQ(bad.result, 2);
         EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')),
                   std::string("prollo: invalid row '") + v + "' (a whole number from 1)");
+    }
+}
+
+TEST(Options, ReplaysRecordOrPlayAndNeverBoth) {
+    Parsed p = parse({"--record", "a.replay"});
+    EXPECT_EQ(p.result, OPTIONS_START) << p.err;
+    EXPECT_STREQ(p.options.record, "a.replay");
+    p = parse({"--replay", "a.replay", "--replay-speed", "0.5"});
+    EXPECT_EQ(p.result, OPTIONS_START) << p.err;
+    EXPECT_STREQ(p.options.replay, "a.replay");
+    EXPECT_EQ(p.options.replay_speed, 0.5);
+    struct Case {
+        std::vector<std::string> args;
+        const char* first_line;
+    } cases[] = {
+        {{"--record", "a", "--replay", "b"}, "prollo: --record and --replay cannot go together"},
+        {{"--watch", "--replay", "b"}, "prollo: --watch and a replay cannot go together"},
+        {{"--replay="}, "prollo: option '--replay' needs a path"},
+        {{"--replay-speed", "-1"}, "prollo: invalid speed '-1' (a number from 0 to 64)"},
+        {{"--replay-speed", "nan"}, "prollo: invalid speed 'nan' (a number from 0 to 64)"},
+        {{"--replay-speed", "65"}, "prollo: invalid speed '65' (a number from 0 to 64)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first_line);
+        Parsed bad = parse(c.args);
+        EXPECT_EQ(bad.result, 2);
+        EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')), c.first_line);
     }
 }

@@ -1,6 +1,6 @@
 // Level packs: what a good pack gives, and every way a pack is refused
 // before a window opens, each named in one line with the level and cause;
-// the level content hash the records are keyed by.
+// the level content hash the records are keyed by, as the pack reader takes it.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 
 #include "Map.hpp"
 #include "Pack.hpp"
-#include "levelhash.hpp"
+#include "hash.hpp"
 #include "levels.hpp"
 #include "map_support.hpp"
 #include "support.hpp"
@@ -126,34 +126,31 @@ TEST(Pack, Utf8Checks) {
     for (const Case& c : cases) EXPECT_EQ(pack_utf8(c.text), c.ok) << c.text;
 }
 
-// Width, height and cells decide the hash, not how the file spells them.
-TEST(LevelHash, FollowsTheCellsNotTheFile) {
+// Width, height and cells decide the hash the pack gives each level, not
+// how the file spells them.
+TEST(Pack, HashesFollowTheCellsNotTheFile) {
     ScratchDir dir;
     const std::vector<int32_t> cells = {0, 31, 1, 1, 0, 5};
-    write_file("plain.tmj", testing_support::map_json(cells, 2, 3));
+    write_file("p/plain.tmj", testing_support::map_json(cells, 2, 3));
     const std::string b64 = testing_support::bytes_base64(
         map_support::packed(testing_support::cell_bytes(cells), "zlib"));
-    write_file("zlib.tmj", map_support::layer("\"width\": 2, \"height\": 3, \"encoding\": \"base64\", "
-                                              "\"compression\": \"zlib\", \"data\": \"" + b64 + "\""));
-    write_file("wide.tmj", testing_support::map_json(cells, 3, 2));
+    write_file("p/zlib.tmj", map_support::layer("\"width\": 2, \"height\": 3, \"encoding\": \"base64\", "
+                                                "\"compression\": \"zlib\", \"data\": \"" + b64 + "\""));
+    write_file("p/wide.tmj", testing_support::map_json(cells, 3, 2));
     std::vector<int32_t> changed = cells;
     changed[5] = 6;
-    write_file("changed.tmj", testing_support::map_json(changed, 2, 3));
-    auto hash = [](const char* path) {
-        Map m(path);
-        EXPECT_FALSE(m.error) << path;
-        return levelhash(m);
-    };
-    EXPECT_EQ(hash("plain.tmj"), hash("zlib.tmj"));
-    EXPECT_NE(hash("plain.tmj"), hash("wide.tmj"));
-    EXPECT_NE(hash("plain.tmj"), hash("changed.tmj"));
-    EXPECT_EQ(hash("plain.tmj"), levelhash_cells(2, 3, cells.data()));
+    write_file("p/changed.tmj", testing_support::map_json(changed, 2, 3));
+    write_file("p/one.tmj", testing_support::map_json({7}, 1, 1));
+    write_file("p/pack.json", pack(level("A", "plain.tmj") + "," + level("B", "zlib.tmj") + "," +
+                                   level("C", "wide.tmj") + "," + level("D", "changed.tmj") + "," +
+                                   level("E", "one.tmj")));
+    Pack p;
+    ASSERT_EQ(p.load("p/pack.json"), 0);
+    EXPECT_EQ(p.levels[0].hash, p.levels[1].hash);
+    EXPECT_NE(p.levels[0].hash, p.levels[2].hash);
+    EXPECT_NE(p.levels[0].hash, p.levels[3].hash);
     // FNV-1a 64 of the twelve bytes 01 00 00 00 01 00 00 00 07 00 00 00.
-    const int32_t one = 7;
-    EXPECT_EQ(levelhash_cells(1, 1, &one), 0x9e2ef029ca904052ull);
-    char text[17];
-    levelhash_text(0x00ab, text, sizeof text);
-    EXPECT_STREQ(text, "00000000000000ab");
+    EXPECT_EQ(p.levels[4].hash, 0x9e2ef029ca904052ull);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "Map.hpp"
 #include "filebuf.hpp"
-#include "levelhash.hpp"
+#include "hash.hpp"
 #include "savefile.hpp"
 
 namespace {
@@ -143,7 +143,7 @@ int Pack::load(const char* file) {
                         pl.name = ln->valuestring;
                         pl.map = lm->valuestring;
                         pl.path = resolved;
-                        pl.hash = levelhash(*map);
+                        pl.hash = level_hash(*map);
                         pl.height = map->height;
                         levels.push_back(pl);
                         result = 0;

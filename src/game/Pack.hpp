@@ -17,7 +17,7 @@ struct PackLevel {
     std::string name;
     std::string map;     // as the pack spells it, for messages
     std::string path;    // the map file itself, symbolic links resolved
-    uint64_t hash = 0;   // levelhash of its cells
+    uint64_t hash = 0;   // level_hash of its cells
     uint32_t height = 0; // rows
 };
 

@@ -3,10 +3,10 @@
 #include <SDL.h>
 #include <cjson/cJSON.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "levelhash.hpp"
 #include "savefile.hpp"
 
 namespace {
@@ -92,7 +92,7 @@ int Records::save() {
     for (const auto& [hash, r] : levels) {
         if (!ok) break;
         char key[17];
-        levelhash_text(hash, key, sizeof key);
+        std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
         cJSON* e = cJSON_AddObjectToObject(list, key);
         ok = e && cJSON_AddStringToObject(e, "name", r.name.c_str()) &&
              cJSON_AddBoolToObject(e, "finished", r.finished) &&

@@ -1,4 +1,4 @@
-// The player's records, per level content (levelhash): whether it was
+// The player's records, per level content (level_hash): whether it was
 // finished, the best time in frames and the fewest shots. Kept in
 // records.json in the user's data folder:
 //

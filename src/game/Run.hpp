@@ -43,5 +43,6 @@ private:
         void overlay(Game& game) override;
         void frameEnd(Game& game) override;
         void levelChanged(Game& game) override;
+        bool levelLoaded(Game& game) override;
     } chain;
 };

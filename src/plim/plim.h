@@ -112,6 +112,7 @@ int PLIM_SetWindowScale(uint32_t scale); // windowed size scale x the display's,
                                  // that fits the screen (0 counts as 1, above 16 is refused);
                                  // a fullscreen window takes it on leaving
 uint64_t PLIM_GetTick(void);     // frames presented so far
+void PLIM_SetTargetFps(uint32_t fps); // pace from now on at fps (0: unpaced), as PLIM_Init's config
 void PLIM_ScreenTransform(int* x, int* y); // window -> display pixels in place; either may be NULL
 void PLIM_MousePosition(int* x, int* y);   // last mouse position, display pixels
 
@@ -146,6 +147,10 @@ bool PLIM_PadPressed(SDL_GameControllerButton button); // went down on any contr
                                     // Back and the rest by SDL's names); false out of range
 bool PLIM_FocusLost(void);          // the game window lost the keyboard focus
 bool PLIM_PadUnplugged(void);       // the controller that last gave input was pulled out
+uint32_t PLIM_ButtonsHeld(void);    // bit b: button b is held by a key or controller (whatever
+                                    // PLIM_ButtonsForce says)
+void PLIM_ButtonsForce(bool on, uint32_t held); // while on, PLIM_ButtonDown answers from the bits
+                                    // of held alone (a replay's buttons); off: the devices again
 
 /* --- images, sounds, music ------------------------------------------------ */
 
