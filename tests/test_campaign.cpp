@@ -224,7 +224,7 @@ TEST_F(CampaignLoop, ClimbedByLevelcheckRoutesThenContinuedWithItsBindings) {
         testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
         s.step();
         ASSERT_EQ(s.campaign.screen, Campaign::Paused);
-        for (int i = 0; i < 3; i++) s.press(DOWN);
+        s.press(UP);  // from Resume round to Quit to title
         s.press(A);
         ASSERT_EQ(s.campaign.screen, Campaign::Title);
         const int quit = static_cast<int>(s.campaign.titleLevels().size()) - 1;
@@ -348,9 +348,9 @@ TEST_F(CampaignLoop, TitlePauseAndSettingsFromAPadAlone) {
     const uint32_t frames = s.campaign.level_frames;
     for (int i = 0; i < 20; i++) s.step();
     EXPECT_EQ(s.campaign.level_frames, frames);
-    // Down to Settings and back, then down to Quit to title.
-    push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    // Down past Restart, Show me and Ghost to Settings and back, then down
+    // to Quit to title.
+    for (int i = 0; i < 4; i++) push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     push(SDL_CONTROLLER_BUTTON_A);
     ASSERT_EQ(s.campaign.screen, Campaign::SettingsScreen);
     push(SDL_CONTROLLER_BUTTON_B);
