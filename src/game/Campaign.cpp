@@ -175,9 +175,14 @@ void Campaign::startWatch(int index, const Replay& replay, Screen from) {
 
 // The watched run is over or left: the devices get the buttons back, and
 // what it shot or reached was never the player's.
-void Campaign::endWatch(Game& game) {
-    watch->finish(game);
-    if (watch->desynced || watch->interrupted) SDL_Log("%s", watch->verdict.c_str());
+void Campaign::endWatch(Game& game, bool left) {
+    if (left)
+        watch->leave();
+    else
+        watch->finish(game);
+    watch_verdict = watch->verdict;
+    // A kept run that no longer plays as it did is said, once.
+    if (watch->desynced) SDL_Log("%s", watch->verdict.c_str());
     if (watch->speed != 1.0) PLIM_SetTargetFps(cfg.target_fps);
     watch.reset();
     watching = false;
@@ -414,7 +419,8 @@ bool Campaign::updated(Game& game) {
         const bool b = (PLIM_ButtonsHeld() >> PLIM_BUTTON_B) & 1u;
         const bool leave = (b && !watch_b) || PLIM_KeyPressed(SDL_SCANCODE_ESCAPE);
         watch_b = b;
-        if (watch->updated(game) || leave || game.quit_requested) endWatch(game);
+        const bool over = watch->updated(game) || game.quit_requested;
+        if (over || leave) endWatch(game, !over);
         break;
     }
     case Playing:

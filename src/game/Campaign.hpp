@@ -53,6 +53,7 @@ public:
     Replay watched;                // what plays while Watching
     std::optional<Playback> watch;
     Screen watch_from = Title;     // where Watching goes back to
+    std::string watch_verdict;     // what the last watched run's playback said at its end
     std::string note;              // a line on the screen for a while ("No proof ...")
     uint32_t note_frames = 0;
 
@@ -121,7 +122,7 @@ private:
     std::vector<std::string> titleItems() const;
     void drawHud(const Game& game) const;
     void startWatch(int index, const Replay& replay, Screen from);
-    void endWatch(Game& game);
+    void endWatch(Game& game, bool left);
     void showProof();
     void prepareGhost(const Game& game);
     void toggleGhost(const Game& game);

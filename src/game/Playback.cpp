@@ -105,3 +105,11 @@ void Playback::finish(const Game& game) {
                   played, now);
     verdict = line;
 }
+
+void Playback::leave() {
+    PLIM_ButtonsForce(false, 0);
+    char line[160];
+    std::snprintf(line, sizeof line, "replay: left after %" PRIu64 " of %zu updates", played, replay.inputs.size());
+    verdict = line;
+    interrupted = true;
+}

@@ -28,6 +28,9 @@ public:
     bool updated(Game& game) override;
     // After the run: the end state; gives the devices back.
     void finish(const Game& game);
+    // The watcher left before the end: the devices get the buttons back,
+    // and nothing is judged.
+    void leave();
 
     void pace() const;           // the framework paced for speed
 
