@@ -113,7 +113,14 @@ int PLIM_Init(PLIM_Config cfg) {
     }
     // Below scale 1 the picture has no whole factor left and goes black.
     if (c->min_window) SDL_SetWindowMinimumSize(plim.window, width, (int)c->display_height);
+#ifdef __EMSCRIPTEN__
+    // In a page, SDL's software renderer presented into the canvas: its
+    // pixels are those of the same renderer on the desktop, byte for byte,
+    // where WebGL may round tints and the ends of lines its own way.
+    plim.renderer = SDL_CreateRenderer(plim.window, -1, SDL_RENDERER_SOFTWARE);
+#else
     plim.renderer = SDL_CreateRenderer(plim.window, -1, SDL_RENDERER_ACCELERATED);
+#endif
     if (!plim.renderer) {
         SDL_Log("%s", SDL_GetError());
         return -1;
