@@ -37,6 +37,10 @@ function(prollo_web_page target)
   # SDL_Delay becomes a sleep that hands the browser its turn, so the web
   # runs the very loop the desktop does. A callback would have to turn each
   # of those loops inside out, in code the desktop does not run.
+  # SDL's own presents sleep too (for no time, to let the page show the
+  # frame) through a call by pointer, so calls through pointers stay
+  # instrumented: ASYNCIFY_IGNORE_INDIRECT would save a fifth of the
+  # download and break at the first frame.
   target_link_options(${target} PRIVATE
     -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
     -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web

@@ -74,13 +74,20 @@ KEYS = {
 HOOK = r"""
 (() => {
   const plan = %(plan)s, keys = %(keys)s;
-  const W = window.__web = { presents: 0, frames: {}, firstFrame: null, done: false, work: [], step: 0 };
+  const W = window.__web = { presents: 0, frames: {}, firstFrame: null, done: false, step: 0,
+                             awake: [], awakeMs: 0, hookMs: 0 };
+  // The game's time awake: from each wake-up of one of its sleeps to the
+  // next sleep, less what this hook spends itself.
+  let woke = null;
+  const awakeNow = () => W.awakeMs + (woke === null ? 0 : performance.now() - woke) - W.hookMs;
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     const result = put.apply(this, args);
     if (this.canvas.id !== "canvas") return result;
+    const t0 = performance.now();
     const tick = ++W.presents;
-    if (tick === 1) W.firstFrame = performance.now();
+    W.awake[tick] = awakeNow();
+    if (tick === 1) W.firstFrame = t0;
     while (W.step < plan.length && plan[W.step][0] <= tick) {
       const [, action, name] = plan[W.step++];
       if (action === "dump") {
@@ -95,16 +102,22 @@ HOOK = r"""
       window.dispatchEvent(ev);
     }
     W.done = W.step === plan.length;
+    W.hookMs += performance.now() - t0;
     return result;
   };
   const setTimeout0 = window.setTimeout;
-  let woke = null;
   window.setTimeout = function (fn, ms, ...rest) {
     if (typeof fn !== "function") return setTimeout0.call(window, fn, ms, ...rest);
-    if (woke !== null) W.work.push(performance.now() - woke);
+    if (woke !== null) W.awakeMs += performance.now() - woke;
     woke = null;
     return setTimeout0.call(window, function (...a) { woke = performance.now(); return fn.apply(this, a); },
                             ms, ...rest);
+  };
+  // Work of each frame from `from` on: the time awake between two presents.
+  W.work = from => {
+    const ms = [];
+    for (let t = from + 1; t < W.awake.length; t++) ms.push(W.awake[t] - W.awake[t - 1]);
+    return ms;
   };
   W.frame = tick => {
     const d = W.frames[tick].data;
@@ -160,9 +173,15 @@ def write_ppm(path, rgba, width, height):
 
 
 def wait_for(page, expression, seconds):
+    """The expression's value once it is truthy in the page, or None."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        value = page.evaluate(expression)
+        try:
+            # Until the navigation commits, the blank page before it answers.
+            value = page.evaluate("location.protocol === 'http:' && document.readyState !== 'loading' && (%s)"
+                                  % expression)
+        except cdp.ProtocolError:
+            value = None  # the context went away under a navigation
         if value:
             return value
         time.sleep(0.1)
@@ -234,7 +253,8 @@ def play_scenario(browser, base, fail, work, webref, median):
     problems = list(page.problems)
     fail.check(not problems, "no error on the console" + ("".join("\n     " + p for p in problems)))
 
-    timing = page.evaluate("JSON.stringify({first: __web.firstFrame, work: __web.work})")
+    # The first frames pay for the start (the level, the images, the audio).
+    timing = page.evaluate("JSON.stringify({first: __web.firstFrame, work: __web.work(10)})")
     timing = json.loads(timing)
     page_work = sorted(timing["work"])
     print("figure: start-up to the first frame: %.0f ms after the page's navigation" % timing["first"])
