@@ -48,6 +48,12 @@ PLAN = [
     (71, "dump"), (80, "dump"), (100, "dump"), (140, "dump"), (200, "dump"),
 ]
 
+# The same play from a game controller: its A (the browser's button 0) for
+# Space, the D-pad's right (button 15) for Right. The frames must be the
+# keyboard's.
+PAD_BUTTONS = {"Space": 0, "Right": 15}
+PAD_PLAN = [(s[0], s[1], "pad%d" % PAD_BUTTONS[s[2]]) if len(s) == 3 else s for s in PLAN]
+
 # The binding menu: F1, then the six keys it asks for in turn; it closes
 # after the sixth. J is then button A.
 MENU_PLAN = [
@@ -80,6 +86,15 @@ HOOK = r"""
   // next sleep, less what this hook spends itself.
   let woke = null;
   const awakeNow = () => W.awakeMs + (woke === null ? 0 : performance.now() - woke) - W.hookMs;
+  // A standard-mapping controller the browser reports as plugged in, when
+  // the plan presses its buttons: "pad0" is button 0.
+  let pad = null;
+  if (plan.some(step => String(step[2]).startsWith("pad"))) {
+    pad = { id: "Test pad (STANDARD GAMEPAD)", index: 0, connected: true, mapping: "standard",
+            timestamp: 1, axes: [0, 0, 0, 0],
+            buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+    Object.defineProperty(Navigator.prototype, "getGamepads", { value: () => [pad], configurable: true });
+  }
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     const result = put.apply(this, args);
@@ -92,6 +107,12 @@ HOOK = r"""
       const [, action, name] = plan[W.step++];
       if (action === "dump") {
         W.frames[tick] = this.getImageData(0, 0, this.canvas.width, this.canvas.height);
+        continue;
+      }
+      if (name.startsWith("pad")) {
+        const down = action === "down";
+        pad.buttons[Number(name.slice(3))] = { pressed: down, touched: down, value: down ? 1 : 0 };
+        pad.timestamp++;
         continue;
       }
       const [code, key, keyCode] = keys[name];
@@ -219,9 +240,9 @@ def compare(fail, work, name, got, want):
     return fail.check(True, "%s: the canvas is the desktop's frame, pixel for pixel" % name)
 
 
-def play_scenario(browser, base, fail, work, webref, median):
+def play_scenario(browser, base, fail, work, webref, median, plan, source):
     ref_dir = os.path.join(work, "desktop")
-    os.makedirs(ref_dir)
+    os.makedirs(ref_dir, exist_ok=True)
     plan_file(os.path.join(work, "plan.txt"), PLAN)
     r = subprocess.run([webref, os.path.join(work, "plan.txt"), ref_dir, "--size", "%dx%d" % (WIDTH, HEIGHT)],
                        capture_output=True, text=True, timeout=120)
@@ -230,9 +251,9 @@ def play_scenario(browser, base, fail, work, webref, median):
         return
     desktop_work = r.stdout.strip().splitlines()[-1]
 
-    page = open_page(browser, base + "/", PLAN)
+    page = open_page(browser, base + "/", plan)
     done = wait_for(page, "__web.done", 60)
-    fail.check(bool(done), "the page presented the plan's %d frames" % PLAN[-1][0])
+    fail.check(bool(done), "%s: the page presented the plan's %d frames" % (source, PLAN[-1][0]))
     if not done:
         print(page.evaluate("JSON.stringify({presents: __web.presents, message: "
                             "document.getElementById('message').textContent})"))
@@ -246,12 +267,15 @@ def play_scenario(browser, base, fail, work, webref, median):
             tick = step[0]
             frames[tick] = frame(page, tick)
             with open(os.path.join(ref_dir, "frame-%d.rgba" % tick), "rb") as f:
-                compare(fail, work, "frame %d" % tick, frames[tick], f.read())
+                compare(fail, work, "%s, frame %d" % (source, tick), frames[tick], f.read())
     # The launch moved the picture: the player (and the camera) are elsewhere.
     fail.check(frames[30] != frames[45] and frames[71] != frames[100] != frames[200],
-               "the charge and the launch change the picture")
+               "%s: the charge and the launch change the picture" % source)
     problems = list(page.problems)
-    fail.check(not problems, "no error on the console" + ("".join("\n     " + p for p in problems)))
+    fail.check(not problems, "%s: no error on the console" % source + "".join("\n     " + p for p in problems))
+    if source != "keyboard":
+        page.close()
+        return
 
     # The first frames pay for the start (the level, the images, the audio).
     timing = page.evaluate("JSON.stringify({first: __web.firstFrame, work: __web.work(10)})")
@@ -339,7 +363,8 @@ def main():
     def median(v):
         return v[len(v) // 2]
     try:
-        play_scenario(browser, base, fail, work, opts.webref, median)
+        play_scenario(browser, base, fail, work, opts.webref, median, PLAN, "keyboard")
+        play_scenario(browser, base, fail, work, opts.webref, median, PAD_PLAN, "controller")
         menu_scenario(browser, base, fail)
         failing_starts(browser, base, fail)
     except cdp.ProtocolError as e:
