@@ -48,7 +48,7 @@ function(prollo_web_page target)
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web_library_funcs.json
     "SHELL:-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/res@/res")
-  file(GLOB res_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
+  file(GLOB_RECURSE res_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
   set_target_properties(${target} PROPERTIES LINK_DEPENDS "${res_files}")
   install(FILES ${CMAKE_SOURCE_DIR}/web/index.html
                 $<TARGET_FILE_DIR:${target}>/${target}.js

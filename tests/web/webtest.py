@@ -35,6 +35,7 @@ import cdp  # noqa: E402
 # The canvas fills the page above its 24-pixel bar: 600 x 560 shows the
 # picture at 2x, centred with black bars on every side.
 WIDTH, HEIGHT = 600, 560
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BAR = 24
 
 # Steps after the frame with that tick reaches the canvas: the next update
@@ -244,8 +245,8 @@ def play_scenario(browser, base, fail, work, webref, median, plan, source):
     ref_dir = os.path.join(work, "desktop")
     os.makedirs(ref_dir, exist_ok=True)
     plan_file(os.path.join(work, "plan.txt"), PLAN)
-    r = subprocess.run([webref, os.path.join(work, "plan.txt"), ref_dir, "--size", "%dx%d" % (WIDTH, HEIGHT)],
-                       capture_output=True, text=True, timeout=120)
+    r = subprocess.run([webref, os.path.join(work, "plan.txt"), ref_dir, "--size", "%dx%d" % (WIDTH, HEIGHT),
+                        "--map", os.path.join(ROOT, "res", "map.tmj")], capture_output=True, text=True, timeout=120)
     if not fail.check(r.returncode == 0, "webref drew the desktop's frames"):
         print(r.stderr[-2000:])
         return
@@ -289,6 +290,31 @@ def play_scenario(browser, base, fail, work, webref, median, plan, source):
     page.close()
 
 
+def level_scenario(browser, base, fail, work, webref, levels_dir):
+    """Levels the address names start as they do on the desktop: one of the
+    pack in the page's data, and one the page fetches from beside itself."""
+    shutil.copy(os.path.join(ROOT, "res", "levels", "02-cups-and-lips.tmj"), os.path.join(levels_dir, "mine.tmj"))
+    cases = [("res/levels/03-the-chimney.tmj", os.path.join(ROOT, "res", "levels", "03-the-chimney.tmj")),
+             ("levels/mine.tmj", os.path.join(levels_dir, "mine.tmj"))]
+    plan = [(1, "dump"), (20, "dump")]
+    plan_file(os.path.join(work, "level-plan.txt"), plan)
+    for n, (level, desktop_path) in enumerate(cases):
+        ref_dir = os.path.join(work, "level-%d" % n)
+        os.makedirs(ref_dir, exist_ok=True)
+        r = subprocess.run([webref, os.path.join(work, "level-plan.txt"), ref_dir, "--size",
+                            "%dx%d" % (WIDTH, HEIGHT), "--map", desktop_path],
+                           capture_output=True, text=True, timeout=120)
+        if not fail.check(r.returncode == 0, "webref drew %s" % level):
+            print(r.stderr[-2000:])
+            continue
+        page = open_page(browser, base + "/?map=" + level, plan)
+        if fail.check(bool(wait_for(page, "__web.done", 60)), "?map=%s: the page plays it" % level):
+            for tick, _ in plan:
+                with open(os.path.join(ref_dir, "frame-%d.rgba" % tick), "rb") as f:
+                    compare(fail, work, "?map=%s, frame %d" % (level, tick), frame(page, tick), f.read())
+        page.close()
+
+
 def menu_scenario(browser, base, fail):
     page = open_page(browser, base + "/", MENU_PLAN)
     done = wait_for(page, "__web.done", 60)
@@ -321,7 +347,7 @@ def failing_starts(browser, base, fail):
         ("?map=levels/broken.tmj", "cannot load the level levels/broken.tmj"),
         ("?map=levels/nolayer.tmj", "cannot load the level levels/nolayer.tmj"),
         ("?map=levels/missing.tmj", "cannot load the level levels/missing.tmj"),
-        ("?scale=99", "--scale"),
+        ("?scale=99", "invalid scale '99'"),
     ]
     for query, expected in cases:
         page = open_page(browser, base + "/" + query, [])
@@ -365,6 +391,7 @@ def main():
     try:
         play_scenario(browser, base, fail, work, opts.webref, median, PLAN, "keyboard")
         play_scenario(browser, base, fail, work, opts.webref, median, PAD_PLAN, "controller")
+        level_scenario(browser, base, fail, work, opts.webref, levels)
         menu_scenario(browser, base, fail)
         failing_starts(browser, base, fail)
     except cdp.ProtocolError as e:
