@@ -228,14 +228,15 @@ def plan_file(path, plan):
             f.write(" ".join(str(x) for x in step) + "\n")
 
 
-def compare(fail, work, name, got, want):
+def compare(fail, work, name, got, want, width=WIDTH, height=HEIGHT):
     if len(got) != len(want):
         return fail.check(False, "%s: %d bytes on the canvas, %d on the desktop" % (name, len(got), len(want)))
     diff = [i // 4 for i in range(0, len(got), 4) if got[i:i + 3] != want[i:i + 3]]
     if diff:
-        write_ppm(os.path.join(work, name + "-page.ppm"), got, WIDTH, HEIGHT)
-        write_ppm(os.path.join(work, name + "-desktop.ppm"), want, WIDTH, HEIGHT)
-        x, y = diff[0] % WIDTH, diff[0] // WIDTH
+        stem = "".join(c if c.isalnum() else "-" for c in name)
+        write_ppm(os.path.join(work, stem + "-page.ppm"), got, width, height)
+        write_ppm(os.path.join(work, stem + "-desktop.ppm"), want, width, height)
+        x, y = diff[0] % width, diff[0] // width
         return fail.check(False, "%s: %d pixels differ from the desktop's, the first at (%d, %d)"
                           % (name, len(diff), x, y))
     return fail.check(True, "%s: the canvas is the desktop's frame, pixel for pixel" % name)
@@ -315,6 +316,35 @@ def level_scenario(browser, base, fail, work, webref, levels_dir):
         page.close()
 
 
+def resize_scenario(browser, base, fail, work, webref):
+    """The page made larger while the game runs: the canvas follows, and the
+    picture is scaled and centred in it as the desktop's in a window of that
+    size (the game's state does not depend on the window)."""
+    width, height = 800, 600
+    plan = [(240, "dump")]
+    ref_dir = os.path.join(work, "resized")
+    os.makedirs(ref_dir, exist_ok=True)
+    plan_file(os.path.join(work, "resize-plan.txt"), plan)
+    r = subprocess.run([webref, os.path.join(work, "resize-plan.txt"), ref_dir, "--size", "%dx%d" % (width, height),
+                        "--map", os.path.join(ROOT, "res", "map.tmj")], capture_output=True, text=True, timeout=120)
+    if not fail.check(r.returncode == 0, "webref drew the frame at %dx%d" % (width, height)):
+        print(r.stderr[-2000:])
+        return
+    page = open_page(browser, base + "/", plan)
+    if not wait_for(page, "__web.presents >= 30", 60):
+        fail.check(False, "the page started before the resize")
+        return
+    page.send("Emulation.setDeviceMetricsOverride",
+              {"width": width, "height": height + BAR, "deviceScaleFactor": 1, "mobile": False})
+    if fail.check(bool(wait_for(page, "__web.done", 60)), "the game plays on in the resized page"):
+        got = frame(page, 240)
+        with open(os.path.join(ref_dir, "frame-240.rgba"), "rb") as f:
+            want = f.read()
+        if fail.check(len(got) == len(want), "the canvas follows the page to %dx%d" % (width, height)):
+            compare(fail, work, "resized to %dx%d, frame 240" % (width, height), got, want, width, height)
+    page.close()
+
+
 def menu_scenario(browser, base, fail):
     page = open_page(browser, base + "/", MENU_PLAN)
     done = wait_for(page, "__web.done", 60)
@@ -392,6 +422,7 @@ def main():
         play_scenario(browser, base, fail, work, opts.webref, median, PLAN, "keyboard")
         play_scenario(browser, base, fail, work, opts.webref, median, PAD_PLAN, "controller")
         level_scenario(browser, base, fail, work, opts.webref, levels)
+        resize_scenario(browser, base, fail, work, opts.webref)
         menu_scenario(browser, base, fail)
         failing_starts(browser, base, fail)
     except cdp.ProtocolError as e:
