@@ -23,6 +23,7 @@ import http.server
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -149,6 +150,19 @@ HOOK = r"""
   };
 })();
 """
+
+def short_level():
+    """Four rows, open at the top: a shot straight up leaves it."""
+    w, h = 16, 4
+    cells = []
+    for y in range(h):
+        for x in range(w):
+            wall = x in (0, w - 1) or y == h - 1
+            cells.append(1 if wall else 31 if (x, y) == (7, h - 2) else 0)
+    data = base64.b64encode(struct.pack("<%di" % len(cells), *cells)).decode()
+    return json.dumps({"height": h, "width": w, "layers": [
+        {"type": "tilelayer", "encoding": "base64", "width": w, "height": h, "data": data}]}).encode()
+
 
 BAD_LEVELS = {
     "broken.tmj": b'{"width": 16, "height": ',
@@ -372,6 +386,21 @@ def menu_scenario(browser, base, fail):
     page.close()
 
 
+def won_scenario(browser, base, fail, levels_dir):
+    """A game won in the page ends as on the desktop: the summary line."""
+    with open(os.path.join(levels_dir, "short.tmj"), "wb") as f:
+        f.write(short_level())
+    page = open_page(browser, base + "/?map=levels/short.tmj",
+                     [(5, "down", "Space"), (6, "up", "Space"), (40, "down", "Space"), (41, "up", "Space")])
+    text = wait_for(page, "document.getElementById('message').textContent.includes('played')"
+                          " && document.getElementById('message').textContent", 60)
+    fail.check(bool(text) and "1 shot fired" in text and text.split("\n")[0].endswith(", won"),
+               "a won game ends with its summary on the page (%r)" % (text or "").split("\n")[0])
+    fail.check(not page.problems, "no error on the console to the end of the game" +
+               "".join("\n     " + p for p in page.problems))
+    page.close()
+
+
 def failing_starts(browser, base, fail):
     cases = [
         ("?map=levels/broken.tmj", "cannot load the level levels/broken.tmj"),
@@ -424,6 +453,7 @@ def main():
         level_scenario(browser, base, fail, work, opts.webref, levels)
         resize_scenario(browser, base, fail, work, opts.webref)
         menu_scenario(browser, base, fail)
+        won_scenario(browser, base, fail, levels)
         failing_starts(browser, base, fail)
     except cdp.ProtocolError as e:
         fail.check(False, "the browser: %s" % e)
