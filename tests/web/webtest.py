@@ -9,8 +9,12 @@ headless chromium over the DevTools pipe and checks:
   - the frames it puts on the canvas, read back from the canvas, are pixel
     for pixel the frames webref (the desktop game, headless, with SDL's
     software renderer, in a window of the canvas's size) draws at the same
-    ticks, before and after scripted key presses charge and launch the player;
+    ticks, before and after scripted key presses charge and launch the
+    player, the same with a controller's buttons, for levels the address
+    names, and after the page is resized;
   - F1 draws the binding menu inside the page and the keys pressed there bind;
+  - the sound waits for the first key, with a line on the page until then;
+  - a won game ends with the summary line on the page;
   - a level that is broken or missing, or a bad option in the address, ends
     the start with the game's reason on the page.
 It prints the start-up time to the first frame and the frame work in the
@@ -386,6 +390,23 @@ def menu_scenario(browser, base, fail):
     page.close()
 
 
+def sound_scenario(browser, base, fail):
+    """The browser holds the sound back until the player's first key, and
+    the page says so until then."""
+    page = open_page(browser, base + "/", [])
+    state = ("JSON.stringify([Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state,"
+             " !!document.getElementById('sound')])")
+    before = wait_for(page, "window.__web && __web.presents >= 10 && %s" % state, 60)
+    fail.check(before == '["suspended",true]', "before any key the sound waits and the page says so (%s)" % before)
+    # A real key press, as the browser's input sends it (C is the unused button B).
+    for kind in ("keyDown", "keyUp"):
+        page.send("Input.dispatchKeyEvent", {"type": kind, "code": "KeyC", "key": "c", "windowsVirtualKeyCode": 67})
+    after = wait_for(page, "%s === '[\"running\",false]' && %s" % (state, state), 10)
+    fail.check(after == '["running",false]', "the first key starts the sound and the line goes (%s)"
+               % page.evaluate(state))
+    page.close()
+
+
 def won_scenario(browser, base, fail, levels_dir):
     """A game won in the page ends as on the desktop: the summary line."""
     with open(os.path.join(levels_dir, "short.tmj"), "wb") as f:
@@ -453,6 +474,7 @@ def main():
         level_scenario(browser, base, fail, work, opts.webref, levels)
         resize_scenario(browser, base, fail, work, opts.webref)
         menu_scenario(browser, base, fail)
+        sound_scenario(browser, base, fail)
         won_scenario(browser, base, fail, levels)
         failing_starts(browser, base, fail)
     except cdp.ProtocolError as e:
