@@ -103,9 +103,11 @@ HOOK = r"""
   }
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    const p0 = performance.now();
     const result = put.apply(this, args);
     if (this.canvas.id !== "canvas") return result;
     const t0 = performance.now();
+    W.putMs = (W.putMs || 0) + t0 - p0;
     const tick = ++W.presents;
     W.awake[tick] = awakeNow();
     if (tick === 1) W.firstFrame = t0;
@@ -260,7 +262,11 @@ def compare(fail, work, name, got, want, width=WIDTH, height=HEIGHT):
     return fail.check(True, "%s: the canvas is the desktop's frame, pixel for pixel" % name)
 
 
-def play_scenario(browser, base, fail, work, webref, median, plan, source):
+def median(values):
+    return sorted(values)[len(values) // 2]
+
+
+def play_scenario(browser, base, fail, work, webref, plan, source):
     ref_dir = os.path.join(work, "desktop")
     os.makedirs(ref_dir, exist_ok=True)
     plan_file(os.path.join(work, "plan.txt"), PLAN)
@@ -298,13 +304,15 @@ def play_scenario(browser, base, fail, work, webref, median, plan, source):
         return
 
     # The first frames pay for the start (the level, the images, the audio).
-    timing = page.evaluate("JSON.stringify({first: __web.firstFrame, work: __web.work(10)})")
+    timing = page.evaluate("JSON.stringify({first: __web.firstFrame, work: __web.work(10),"
+                           " put: __web.putMs / __web.presents})")
     timing = json.loads(timing)
     page_work = sorted(timing["work"])
     print("figure: start-up to the first frame: %.0f ms after the page's navigation" % timing["first"])
     if page_work:
         print("figure: page frame work: median %.3f ms, mean %.3f ms over %d frames at %dx%d"
               % (median(page_work), sum(page_work) / len(page_work), len(page_work), WIDTH, HEIGHT))
+        print("figure: of which the canvas's own copy (putImageData): %.3f ms a frame" % timing["put"])
     print("figure: desktop " + desktop_work)
     page.close()
 
@@ -465,12 +473,9 @@ def main():
     os.makedirs(profile, exist_ok=True)
     browser = cdp.Browser(opts.chromium, profile)
     fail = Failures()
-
-    def median(v):
-        return v[len(v) // 2]
     try:
-        play_scenario(browser, base, fail, work, opts.webref, median, PLAN, "keyboard")
-        play_scenario(browser, base, fail, work, opts.webref, median, PAD_PLAN, "controller")
+        play_scenario(browser, base, fail, work, opts.webref, PLAN, "keyboard")
+        play_scenario(browser, base, fail, work, opts.webref, PAD_PLAN, "controller")
         level_scenario(browser, base, fail, work, opts.webref, levels)
         resize_scenario(browser, base, fail, work, opts.webref)
         menu_scenario(browser, base, fail)
