@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "Map.hpp"
 #include "Player.hpp"
 #include "RunHooks.hpp"
+#include "Vec2.hpp"
 #include "config.hpp"
 #include "input.hpp"
 #include "plim.h"
@@ -185,8 +187,9 @@ void Game::reached(double y) {
     const double height = static_cast<double>(map->height);
     double row = height - std::floor(y / CFG_TSIZE);
     if (row > height) row = height;
-    if (row < INT_MIN + 1.0) row = INT_MIN + 1.0;
-    if (static_cast<int>(row) > top_row) top_row = static_cast<int>(row);
+    // INT_MIN itself stands for no row reached.
+    const int r = std::max(util::saturate(row), INT_MIN + 1);
+    if (r > top_row) top_row = r;
 }
 
 void Game::summary(char* out, std::size_t size, uint64_t played_ms) const {

@@ -15,6 +15,7 @@
 //   levelcheck --lint MAP           only load and lint the map (0 loaded, 1 refused)
 //   levelcheck --same-cells A B     load two maps and compare their cells
 //                                   (0 the same, 1 one is refused, 2 they differ)
+//   levelcheck --help               this, in short, on stdout (exit 0)
 //
 // --margin N: use only shots that still land on the same ledge when the
 // charge or the aim is off by up to N updates or steps (default 1).
@@ -39,7 +40,6 @@
 // phases, so what the search saw is what the game does.
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <cjson/cJSON.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +47,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -59,10 +58,10 @@
 
 #include "Entity.hpp"
 #include "Game.hpp"
+#include "LevelFile.hpp"
 #include "Map.hpp"
 #include "Player.hpp"
 #include "Run.hpp"
-#include "base64.hpp"
 #include "config.hpp"
 #include "filebuf.hpp"
 #include "headless.hpp"
@@ -312,8 +311,8 @@ Landing rest_landing(const Map& map, const Player& p) {
     const int x = (int)p.pos.x, y = (int)p.pos.y;
     const int row = (y + 4) / CFG_TSIZE; // under the box's bottom pixel row, y + 3
     int col = (x - 4) / CFG_TSIZE;
-    if (map.get(col, row) != 1) col = (x + 3) / CFG_TSIZE;
-    while (map.get(col - 1, row) == 1) col--;
+    if (map.get(col, row) != CELL_SOLID) col = (x + 3) / CFG_TSIZE;
+    while (map.get(col - 1, row) == CELL_SOLID) col--;
     return {Landing::Rest, row, col, x, y};
 }
 
@@ -538,24 +537,9 @@ std::string ordinal(int n) {
 
 const uint32_t FLIP_BITS = 0xF0000000u; // Tiled's flips, its diagonal and its hexagonal turn
 
-// Tile layers anywhere after the first, groups included.
-void later_tile_layers(const cJSON* layers, int& index, std::vector<std::pair<std::string, int>>& found) {
-    const cJSON* l = nullptr;
-    cJSON_ArrayForEach(l, layers) {
-        const cJSON* type = cJSON_GetObjectItem(l, "type");
-        const cJSON* name = cJSON_GetObjectItem(l, "name");
-        if (cJSON_IsString(type) && std::strcmp(type->valuestring, "group") == 0) {
-            later_tile_layers(cJSON_GetObjectItem(l, "layers"), index, found);
-            continue;
-        }
-        index++;
-        if (index > 1 && cJSON_IsString(type) && std::strcmp(type->valuestring, "tilelayer") == 0)
-            found.push_back({cJSON_IsString(name) ? name->valuestring : "", index});
-    }
-}
-
-// Prints one "lint:" line for each thing found; returns how many.
-int lint(const char* path, const Map& map) {
+// Prints one "lint:" line for each thing found in the map and in what its
+// file holds beside it; returns how many.
+int lint(const LevelReport& file, const Map& map) {
     int found = 0;
     auto say = [&](const std::string& text) {
         std::printf("lint: %s\n", text.c_str());
@@ -568,18 +552,18 @@ int lint(const char* path, const Map& map) {
             const std::pair<int, int> c((int)x, (int)y);
             if (v & FLIP_BITS)
                 flipped.push_back(c);
-            else if (v == 31)
+            else if (v == (uint32_t)CELL_SPAWN)
                 spawns.push_back(c);
-            else if (v == 30 || v > 31)
+            else if (v > (uint32_t)CELL_LAST_DRAWN)
                 unseen.push_back(c);
-            else if (v >= 2 && v <= 10)
-                brick_like.push_back(c);
+            else if (v > (uint32_t)CELL_SOLID && v < (uint32_t)(CELL_SOLID + CELL_WAVE_TILES))
+                brick_like.push_back(c); // the rest of the brick's own row of tiles
         }
     if (!flipped.empty())
         say(plural((long)flipped.size(), "flipped or rotated cell", "flipped or rotated cells") + " at " +
             cell_list(flipped) +
             ": the game does not flip tiles and treats these as empty (horizontally flipped ones log \"tile is "
-            "negative\" every frame); paint them again with the brush unflipped (Tiled's X, Y and Z keys flip "
+            "negative\" once each); paint them again with the brush unflipped (Tiled's X, Y and Z keys flip "
             "and rotate it)");
     if (!unseen.empty())
         say(plural((long)unseen.size(), "cell", "cells") + " at " + cell_list(unseen) +
@@ -592,56 +576,34 @@ int lint(const char* path, const Map& map) {
         say(std::to_string(spawns.size()) + " spawn cells at " + cell_list(spawns) +
             ": the game starts a player on each and the camera on the last; keep one");
 
-    std::size_t size = 0;
-    if (filebuf_read(path, &size) != 0) return found;
-    cJSON* root = cJSON_ParseWithLength(filebuf, size);
-    if (!root) return found;
-    const cJSON* tilesets = cJSON_GetObjectItem(root, "tilesets");
-    const cJSON* first = cJSON_GetArrayItem(tilesets, 0);
-    if (first) {
-        const cJSON* gid = cJSON_GetObjectItem(first, "firstgid");
-        if (cJSON_IsNumber(gid) && gid->valueint != 1)
-            say("the first tile set starts at gid " + std::to_string(gid->valueint) +
+    if (file.tileset) {
+        if (file.tileset_gid && file.firstgid != 1)
+            say("the first tile set starts at gid " + std::to_string(file.firstgid) +
                 ", not 1: the game reads a cell as tile (cell - 1) of tset.bmp, so every tile is off by " +
-                std::to_string(gid->valueint - 1) + "; make tset.bmp the first tile set of the map");
-        const cJSON* image = cJSON_GetObjectItem(first, "image");
-        const cJSON* source = cJSON_GetObjectItem(first, "source");
-        const char* file = cJSON_IsString(image) ? image->valuestring : cJSON_IsString(source) ? source->valuestring : "";
-        const char* base = std::strrchr(file, '/') ? std::strrchr(file, '/') + 1 : file;
+                std::to_string((long)file.firstgid - 1) + "; make tset.bmp the first tile set of the map");
+        const char* base = std::strrchr(file.tileset_file, '/') ? std::strrchr(file.tileset_file, '/') + 1
+                                                                 : file.tileset_file;
         if (*base && std::strncmp(base, "tset.", 5) != 0)
-            say(std::string("the first tile set is '") + file +
+            say(std::string("the first tile set is '") + file.tileset_file +
                 "', not tset.bmp: Tiled shows its tiles, the game draws tset.bmp's");
     }
-    const cJSON* layers = cJSON_GetObjectItem(root, "layers");
-    std::vector<std::pair<std::string, int>> later;
-    int index = 0;
-    later_tile_layers(layers, index, later);
-    for (const auto& l : later)
-        say("tile layer '" + l.first + "' (the " + ordinal(l.second) +
+    const int named = std::min(file.later_layers, (int)LevelReport::MAX_LAYERS);
+    for (int i = 0; i < named; i++)
+        say(std::string("tile layer '") + file.later[i].name + "' (the " + ordinal(file.later[i].ordinal) +
             " from the bottom of Tiled's Layers list) is ignored: the game reads only the lowest layer; merge it "
             "into that one or delete it");
+    if (file.later_layers > named)
+        say(plural(file.later_layers - named, "more tile layer", "more tile layers") +
+            " above those are ignored as well");
     // Plain base64 that stops early leaves the rest of the level empty: a
     // line break or any other character outside base64 ends the text.
-    const cJSON* layer = cJSON_GetArrayItem(layers, 0);
-    const cJSON* compression = cJSON_GetObjectItem(layer, "compression");
-    const cJSON* data = cJSON_GetObjectItem(layer, "data");
-    if (cJSON_IsString(data) && !(cJSON_IsString(compression) && compression->valuestring[0])) {
-        const std::size_t length = std::strlen(data->valuestring);
-        std::vector<uint8_t> bytes(length / 4 * 3 + 3);
-        uint8_t* end = b64tobin(bytes.data(), data->valuestring);
-        const std::size_t got = end ? (std::size_t)(end - bytes.data()) : 0;
-        const std::size_t want = (std::size_t)map.width * map.height * 4;
-        if (got < want) {
-            std::size_t stop = 0;
-            while (stop < length && (std::isalnum((unsigned char)data->valuestring[stop]) ||
-                                     std::strchr("+/", data->valuestring[stop])))
-                stop++;
-            say("the layer's data ends after " + std::to_string(got / 4) + " of " + std::to_string(want / 4) +
-                " cells" + (stop < length ? ", at character " + std::to_string(stop + 1) : std::string()) +
-                ": the rest of the level is empty; save the map again from Tiled");
-        }
-    }
-    cJSON_Delete(root);
+    const std::size_t cells = (std::size_t)map.width * map.height;
+    if (file.packing == LevelPacking::None && file.data_cells < cells)
+        say("the layer's data ends after " + std::to_string(file.data_cells) + " of " + std::to_string(cells) +
+            " cells" +
+            (file.data_digits < file.data_chars ? ", at character " + std::to_string(file.data_digits + 1)
+                                                : std::string()) +
+            ": the rest of the level is empty; save the map again from Tiled");
     return found;
 }
 
@@ -659,7 +621,7 @@ int spawn_count(const Map& map) {
     int n = 0;
     for (uint32_t y = 0; y < map.height; y++)
         for (uint32_t x = 0; x < map.width; x++)
-            if (map.get((int)x, (int)y) == 31) n++;
+            if (map.get((int)x, (int)y) == CELL_SPAWN) n++;
     return n;
 }
 
@@ -670,7 +632,7 @@ void print_picture(const Map& map, const Route& route, const std::vector<Vec2>& 
     for (uint32_t y = 0; y < map.height; y++)
         for (uint32_t x = 0; x < map.width; x++) {
             const int v = map.get((int)x, (int)y);
-            rows[y][x] = v == 1 ? '#' : v == 31 ? 'S' : v != 0 ? ':' : '.';
+            rows[y][x] = v == CELL_SOLID ? '#' : v == CELL_SPAWN ? 'S' : v != CELL_EMPTY ? ':' : '.';
         }
     auto mark = [&](const Vec2& p, char c) {
         const int x = (int)std::floor(p.x / CFG_TSIZE), y = (int)std::floor(p.y / CFG_TSIZE);
@@ -706,14 +668,15 @@ void print_stop(const char* path, const Route& route, int least, Outcome outcome
 // Lints the map at path, finds the route and prints it; the exit status.
 int find_route(const char* path, int least, bool picture, Route& route) {
     {
-        Map* map = new Map(path);
+        LevelFile file(path);
+        Map* map = new Map(file);
         const bool loaded = map && !map->error;
         const int spawns = loaded ? spawn_count(*map) : 0;
         if (loaded) {
             std::printf("%s: %u x %u cells", path, map->width, map->height);
             if (spawns == 1) std::printf(", spawn at %s", where(spawn_position(*map)).c_str());
             std::printf("\n");
-            lint(path, *map);
+            lint(file.report, *map);
         }
         delete map;
         if (!loaded) {
@@ -850,11 +813,12 @@ int same_cells(const char* a, const char* b) {
 }
 
 int lint_only(const char* path) {
-    Map* map = new Map(path);
+    LevelFile file(path);
+    Map* map = new Map(file);
     const bool loaded = map && !map->error;
     if (loaded) {
         std::printf("%s: %u x %u cells\n", path, map->width, map->height);
-        if (lint(path, *map) == 0) std::printf("lint: nothing found\n");
+        if (lint(file.report, *map) == 0) std::printf("lint: nothing found\n");
     } else {
         std::printf("%s: the map is refused\n", path);
     }
@@ -870,9 +834,50 @@ long number(const char* text, long low, long high) {
     return *text && !*end && n >= low && n <= high ? n : -1;
 }
 
+void usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: levelcheck [--margin N] [--max-seconds S] [--picture] MAP | --replay | --show\n"
+                 "       levelcheck --lint MAP | --same-cells MAP MAP | --help\n"
+                 "exit status: 0 route found, 1 map refused, 2 no route, 3 stopped, 4 replay differs, 64 usage\n");
+}
+
+void help() {
+    usage(stdout);
+    std::printf("\n"
+                "Proves that a level can be won: lints MAP, then searches shots from the spawn,\n"
+                "through the game's own rules, until one leaves through the top; prints the route.\n"
+                "\n"
+                "  MAP               lint the map and search a route out through the top\n"
+                "  --picture         also print the map with the route drawn in\n"
+                "  --margin N        use only shots that land on the same ledge with the charge\n"
+                "                    or the aim off by up to N either way (default %d)\n"
+                "  --max-seconds S   stop the search after S seconds and print what it found\n"
+                "  --replay          find the route on res/map.tmj in the working directory and\n"
+                "                    play it through the whole game, headless\n"
+                "  --show            the same in a window, at the game's pace\n"
+                "  --lint MAP        only load and lint the map (0 loaded, 1 refused)\n"
+                "  --same-cells A B  compare two maps' cells (0 the same, 1 one refused, 2 differ)\n"
+                "  -h, --help        print this help and exit\n"
+                "\n"
+                "docs/level.md explains the report.\n",
+                DEFAULT_MARGIN);
+}
+
+// Asked for, the usage is the answer: stdout and success. Anywhere else it
+// is a complaint.
+bool asks_for_help(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (asks_for_help(argc, argv)) {
+        help();
+        return 0;
+    }
     int least = DEFAULT_MARGIN;
     bool picture = false, bad = false;
     std::vector<const char*> words;
@@ -915,9 +920,6 @@ int main(int argc, char** argv) {
         filebuf_deinit();
         return found;
     }
-    std::fprintf(stderr,
-                 "usage: levelcheck [--margin N] [--max-seconds S] [--picture] MAP | --replay | --show\n"
-                 "       levelcheck --lint MAP | --same-cells MAP MAP\n"
-                 "exit status: 0 route found, 1 map refused, 2 no route, 3 stopped, 4 replay differs, 64 usage\n");
+    usage(stderr);
     return EXIT_USAGE;
 }
