@@ -16,7 +16,7 @@ set(PROLLO_E2E_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 set(PROLLO_E2E_CASES
-  window fullscreen fullscreen_option launch bind bind_focus sound install options no_audio restart scale_fit
+  window fullscreen fullscreen_option launch bind bind_focus sound install options no_audio restart scale_fit replay
   fault.no_map fault.empty_map fault.map_is_dir fault.bad_json
   fault.no_shot fault.no_charge fault.no_bounce
   image.no_tset image.no_player)

@@ -48,6 +48,9 @@ int Game::init() {
         start_refused = true;
         return 1;
     }
+    // A hook that must see the level before the window opens: a replay
+    // made on another level is refused here.
+    if (hooks && !hooks->levelLoaded(*this)) return 1;
     if (PLIM_Init(config) != 0) return 1;
     // Load order gives the ids the entities play (config.hpp).
     for (const CfgSound& sound : CFG_SOUNDS)
@@ -57,13 +60,16 @@ int Game::init() {
 
 bool Game::update() {
     if (quit_requested) return true;
+    updates++;
     if (poll_events) PLIM_CycleEvents();
+    restart_key = PLIM_KeyPressed(CFG_RESTART_KEY);
     if (hooks) hooks->input(*this);
     input_update();
-    if (PLIM_KeyPressed(CFG_RESTART_KEY)) restart();
+    if (restart_key) restart();
     // The slot is read afresh at each index: an entity deleted earlier in the
     // pass is skipped, one appended into a later slot runs in this same pass.
-    for (int i = 0; i < SLOTS; i++)
+    const int slots = update_slots < SLOTS ? update_slots : SLOTS;
+    for (int i = 0; i < slots; i++)
         if (entities[i]) entities[i]->update(*this);
     return PLIM_ShouldQuit();
 }

@@ -35,6 +35,10 @@ void usage(FILE* f, const char* map) {
                "      --start-row N  practice: start resting on the highest floor at or\n"
                "                     below row N (1 is the bottom row)\n"
                "      --watch        reload the level whenever its file changes\n"
+               "      --record FILE  write the run to FILE as a replay\n"
+               "      --replay FILE  play the replay in FILE and check it goes as recorded\n"
+               "                     (Left and Right halve and double its speed)\n"
+               "      --replay-speed X  its pace: X times the game's (0: as fast as it goes)\n"
                "  -h, --help         print this help and exit\n"
                "      --version      print the version and exit\n"
                "\n"
@@ -44,7 +48,7 @@ void usage(FILE* f, const char* map) {
                f);
 }
 
-enum Id { MAP = 256, SCALE, FULLSCREEN, VERSION, START_ROW, WATCH, HELP = 'h' };
+enum Id { MAP = 256, SCALE, FULLSCREEN, VERSION, START_ROW, WATCH, RECORD, REPLAY, REPLAY_SPEED, HELP = 'h' };
 
 const option LONGS[] = {
     {"map", required_argument, nullptr, MAP},
@@ -54,6 +58,9 @@ const option LONGS[] = {
     {"version", no_argument, nullptr, VERSION},
     {"start-row", required_argument, nullptr, START_ROW},
     {"watch", no_argument, nullptr, WATCH},
+    {"record", required_argument, nullptr, RECORD},
+    {"replay", required_argument, nullptr, REPLAY},
+    {"replay-speed", required_argument, nullptr, REPLAY_SPEED},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -77,6 +84,16 @@ bool read_row(const char* text, int* row) {
     const long v = std::strtol(text, &end, 10);
     if (errno != 0 || *end != '\0' || v < 1 || v > INT_MAX) return false;
     *row = static_cast<int>(v);
+    return true;
+}
+
+// A factor from 0 up to 64, written plainly ("2", "0.5"); 0 is unpaced.
+bool read_speed(const char* text, double* speed) {
+    if ((*text < '0' || *text > '9') && *text != '.') return false;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (*end != '\0' || !(v >= 0.0 && v <= 64.0)) return false;
+    *speed = v;
     return true;
 }
 
@@ -144,6 +161,22 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
         case WATCH:
             options->watch = true;
             break;
+        case RECORD:
+        case REPLAY:
+            if (*optarg == '\0') {
+                std::fprintf(err, "prollo: option '--%s' needs a path\n", long_name(c));
+                usage(err, options->map);
+                return 2;
+            }
+            (c == RECORD ? options->record : options->replay) = optarg;
+            break;
+        case REPLAY_SPEED:
+            if (!read_speed(optarg, &options->replay_speed)) {
+                std::fprintf(err, "prollo: invalid speed '%s' (a number from 0 to 64)\n", optarg);
+                usage(err, options->map);
+                return 2;
+            }
+            break;
         case HELP:
             usage(out, options->map);
             return 0;
@@ -174,6 +207,16 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
     }
     if (optind < argc) {
         std::fprintf(err, "prollo: unexpected argument '%s'\n", args[optind]);
+        usage(err, options->map);
+        return 2;
+    }
+    // A replay is one level's file as it was: a reload under it, or a second
+    // recording of it, would make it another run.
+    const char* clash = options->record && options->replay ? "--record and --replay"
+                        : options->watch && (options->record || options->replay) ? "--watch and a replay"
+                                                                                 : nullptr;
+    if (clash) {
+        std::fprintf(err, "prollo: %s cannot go together\n", clash);
         usage(err, options->map);
         return 2;
     }

@@ -103,6 +103,7 @@ int PLIM_DrawSetColor(float r, float g, float b); // bytes are (int64)(255*c) & 
 int PLIM_DrawClear(void);        // clears the current target with the current colour
 void PLIM_ToggleFullscreen(void);// desktop fullscreen on / off
 uint64_t PLIM_GetTick(void);     // frames presented so far
+void PLIM_SetTargetFps(uint32_t fps); // pace from now on at fps (0: unpaced), as PLIM_Init's config
 void PLIM_ScreenTransform(int* x, int* y); // window -> display pixels in place; either may be NULL
 void PLIM_MousePosition(int* x, int* y);   // last mouse position, display pixels
 
@@ -131,6 +132,10 @@ bool PLIM_ButtonDown(uint32_t b);   // the button is held; false and a log line 
 bool PLIM_KeyPressed(SDL_Scancode scancode); // went down during the last PLIM_CycleEvents
                                     // (repeats aside) and drives no button
 void PLIM_ButtonBind(uint32_t b, SDL_Scancode scancode); // refuses b > 5 and F1, with a log line
+uint32_t PLIM_ButtonsHeld(void);    // bit b: button b is held by a key or controller (whatever
+                                    // PLIM_ButtonsForce says)
+void PLIM_ButtonsForce(bool on, uint32_t held); // while on, PLIM_ButtonDown answers from the bits
+                                    // of held alone (a replay's buttons); off: the devices again
 
 /* --- images, sounds, music ------------------------------------------------ */
 

@@ -378,7 +378,12 @@ bool PLIM_KeyPressed(SDL_Scancode scancode) {
     return (plim.keys_pressed[scancode / 32] >> (scancode % 32)) & 1u;
 }
 
+// A replay's buttons, when it plays: they stand for every key and controller.
+static bool forced = false;
+static uint32_t forced_held = 0;
+
 bool PLIM_ButtonDown(uint32_t b) {
+    if (b < PLIM_BUTTON_COUNT && forced) return (forced_held >> b) & 1u;
     if (b < PLIM_BUTTON_COUNT) return plim.input[b] || plim_pad_holds(b);
     SDL_Log("%d button doesn't exist", (int)b);  // signed, so a caller's -1 reads -1
     return false;
@@ -391,4 +396,16 @@ void PLIM_ButtonBind(uint32_t b, SDL_Scancode scancode) {
         return;
     }
     SDL_Log("button %u can't be remapped to key %s", b, SDL_GetScancodeName(scancode));
+}
+
+uint32_t PLIM_ButtonsHeld(void) {
+    uint32_t held = 0;
+    for (uint32_t b = 0; b < PLIM_BUTTON_COUNT; b++)
+        if (plim.input[b] || plim_pad_holds(b)) held |= 1u << b;
+    return held;
+}
+
+void PLIM_ButtonsForce(bool on, uint32_t held) {
+    forced = on;
+    forced_held = on ? held : 0;
 }

@@ -134,3 +134,10 @@ void PLIM_MousePosition(int* x, int* y) {
     if (x) *x = plim.mouse_x;
     if (y) *y = plim.mouse_y;
 }
+
+void PLIM_SetTargetFps(uint32_t fps) {
+    plim.config.target_fps = fps;
+    plim.min_dt = fps != 0 ? 1000 / fps : 0;
+    // The next frame is due one period from now, not from the old deadline.
+    plim.next_time = SDL_GetTicks64();
+}

@@ -742,9 +742,43 @@ case_restart() {
     fail "summary: $(cat "$SCRATCH/game.out")"
 }
 
+# A run played with real keys and recorded plays back, unpaced and without
+# a window manager's help, to the same summary line and the same end state.
+case_replay() {
+  game_start "$PROLLO" --record "$SCRATCH/run.replay"
+  window_wait
+  sleep 0.5
+  xdotool keydown Right; sleep 0.3; xdotool keyup Right
+  press_charge space
+  after_press 600
+  tap space
+  sleep 1.2
+  tap r
+  sleep 0.3
+  xdotool keydown Left; sleep 0.2; xdotool keyup Left
+  tap space
+  sleep 0.4
+  tap space
+  sleep 1
+  kill -INT "$GAME_PID"
+  game_wait 10
+  expect_eq "exit code of the recorded run" 0 "$GAME_RC"
+  local recorded summary
+  recorded=$(sed -n 's/.*recorded \([0-9]*\) updates.*(end state \([0-9a-f]*\)).*/\1 \2/p' "$SCRATCH/game.log")
+  [[ -n "$recorded" ]] || fail "no recording line in the log"
+  summary=$(cat "$SCRATCH/game.out")
+  [[ "$summary" == played*", 2 shots fired, "* ]] || fail "recorded summary: $summary"
+  game_start "$PROLLO" --replay "$SCRATCH/run.replay" --replay-speed 0
+  game_wait 30
+  expect_eq "exit code of the replay" 0 "$GAME_RC"
+  expect_eq "summary of the replay" "$summary" "$(cat "$SCRATCH/game.out")"
+  expect_eq "updates and end state of the replay" "$recorded" \
+    "$(sed -n 's/.*played as recorded: \([0-9]*\) updates, end state \([0-9a-f]*\).*/\1 \2/p' "$SCRATCH/game.log")"
+}
+
 case $CASE in
   window | fullscreen | fullscreen_option | launch | bind | bind_focus | sound | install | deb | options \
-  | no_audio | restart | min_size | scale_fit)
+  | no_audio | restart | min_size | scale_fit | replay)
     x_start
     "case_$CASE" ;;
   no_display) case_no_display ;;
