@@ -7,7 +7,7 @@ find_program(PROLLO_CHROMIUM chromium)
 if(PROLLO_TOOLS AND PROLLO_CHROMIUM AND EXISTS ${CMAKE_SOURCE_DIR}/build-web/index.html)
   add_test(NAME web.page
     COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/webtest.py --page ${CMAKE_SOURCE_DIR}/build-web
-            --webref $<TARGET_FILE:webref> --chromium ${PROLLO_CHROMIUM})
+            --webref $<TARGET_FILE:webref> --prollo $<TARGET_FILE:prollo> --chromium ${PROLLO_CHROMIUM})
   set_tests_properties(web.page PROPERTIES TIMEOUT 240 ENVIRONMENT "${PROLLO_TEST_ENV}"
                        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 endif()

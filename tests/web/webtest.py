@@ -14,7 +14,9 @@ headless chromium over the DevTools pipe and checks:
     names, and after the page is resized;
   - F1 draws the binding menu inside the page and the keys pressed there bind;
   - the sound waits for the first key, with a line on the page until then;
-  - a won game ends with the summary line on the page;
+  - a won game ends with the summary line on the page, and what the page
+    recorded of it plays back the same on the desktop (--prollo) and in the
+    page;
   - a level that is broken or missing, or a bad option in the address, ends
     the start with the game's reason on the page.
 It prints the start-up time to the first frame and the frame work in the
@@ -415,18 +417,39 @@ def sound_scenario(browser, base, fail):
     page.close()
 
 
-def won_scenario(browser, base, fail, levels_dir):
-    """A game won in the page ends as on the desktop: the summary line."""
+def won_scenario(browser, base, fail, levels_dir, prollo):
+    """A game won in the page ends as on the desktop, with its summary line;
+    its recording plays back the same on the desktop and in the page."""
     with open(os.path.join(levels_dir, "short.tmj"), "wb") as f:
         f.write(short_level())
-    page = open_page(browser, base + "/?map=levels/short.tmj",
+    summary = "document.getElementById('message').textContent.includes('played') && " \
+              "document.getElementById('message').textContent.split('\\n')[0]"
+    page = open_page(browser, base + "/?map=levels/short.tmj&record=won.replay",
                      [(5, "down", "Space"), (6, "up", "Space"), (40, "down", "Space"), (41, "up", "Space")])
-    text = wait_for(page, "document.getElementById('message').textContent.includes('played')"
-                          " && document.getElementById('message').textContent", 60)
-    fail.check(bool(text) and "1 shot fired" in text and text.split("\n")[0].endswith(", won"),
-               "a won game ends with its summary on the page (%r)" % (text or "").split("\n")[0])
+    line = wait_for(page, summary, 60)
+    fail.check(bool(line) and "1 shot fired" in line and line.endswith(", won"),
+               "a won game ends with its summary on the page (%r)" % line)
+    recording = page.evaluate("Module.FS.analyzePath('/won.replay').exists && "
+                              "btoa(String.fromCharCode.apply(null, Module.FS.readFile('/won.replay')))")
     fail.check(not page.problems, "no error on the console to the end of the game" +
                "".join("\n     " + p for p in page.problems))
+    page.close()
+    if not fail.check(bool(recording), "?record= writes the page's replay"):
+        return
+    with open(os.path.join(levels_dir, "won.replay"), "wb") as f:
+        f.write(base64.b64decode(recording))
+
+    if prollo:
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_AUDIODRIVER="dummy")
+        r = subprocess.run([prollo, "--map", os.path.join(levels_dir, "short.tmj"), "--replay",
+                            os.path.join(levels_dir, "won.replay"), "--replay-speed", "0"],
+                           capture_output=True, text=True, env=env, timeout=120)
+        fail.check(r.returncode == 0 and r.stdout.strip() == line,
+                   "the page's replay plays back the same on the desktop (exit %d, %r)"
+                   % (r.returncode, r.stdout.strip()))
+    page = open_page(browser, base + "/?map=levels/short.tmj&replay=levels/won.replay", [])
+    again = wait_for(page, summary, 60)
+    fail.check(again == line, "the replay, fetched from beside the page, plays back the same in it (%r)" % again)
     page.close()
 
 
@@ -436,6 +459,7 @@ def failing_starts(browser, base, fail):
         ("?map=levels/nolayer.tmj", "cannot load the level levels/nolayer.tmj"),
         ("?map=levels/missing.tmj", "cannot load the level levels/missing.tmj"),
         ("?scale=99", "invalid scale '99'"),
+        ("?replay=levels/missing.replay", "levels/missing.replay"),
     ]
     for query, expected in cases:
         page = open_page(browser, base + "/" + query, [])
@@ -453,6 +477,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--page", required=True)
     ap.add_argument("--webref", required=True)
+    ap.add_argument("--prollo", help="the desktop game, to play the page's replay back")
     ap.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     ap.add_argument("--keep", help="leave the frames and the browser's log in this folder")
     opts = ap.parse_args()
@@ -480,7 +505,7 @@ def main():
         resize_scenario(browser, base, fail, work, opts.webref)
         menu_scenario(browser, base, fail)
         sound_scenario(browser, base, fail)
-        won_scenario(browser, base, fail, levels)
+        won_scenario(browser, base, fail, levels, opts.prollo)
         failing_starts(browser, base, fail)
     except cdp.ProtocolError as e:
         fail.check(False, "the browser: %s" % e)
