@@ -36,10 +36,12 @@ Parsed parse(std::vector<std::string> args) {
     p.result = options_parse(static_cast<int>(args.size()), argv.data(), &p.options, out, err);
     p.out = slurp(out);
     p.err = slurp(err);
-    // The map points into argv; keep a copy before the strings go.
-    static std::string map;
+    // The paths point into argv; keep copies before the strings go.
+    static std::string map, record, replay;
     map = p.options.map;
     p.options.map = map.c_str();
+    if (p.options.record) p.options.record = (record = p.options.record).c_str();
+    if (p.options.replay) p.options.replay = (replay = p.options.replay).c_str();
     return p;
 }
 

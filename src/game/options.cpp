@@ -64,26 +64,14 @@ const option LONGS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// A whole number 1 .. OPTIONS_MAX_SCALE, and nothing else around it.
-bool read_scale(const char* text, uint32_t* scale) {
-    if (*text < '0' || *text > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < 1 || v > OPTIONS_MAX_SCALE) return false;
-    *scale = static_cast<uint32_t>(v);
-    return true;
-}
-
-// A whole number from 1, and nothing else around it; whether the level has
-// that row is for the game to say once it has the level.
-bool read_row(const char* text, int* row) {
+// A whole number in low .. high, in digits and nothing else around them.
+bool read_whole(const char* text, long low, long high, long* out) {
     if (*text < '0' || *text > '9') return false;
     errno = 0;
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < 1 || v > INT_MAX) return false;
-    *row = static_cast<int>(v);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    *out = v;
     return true;
 }
 
@@ -125,6 +113,7 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
     args.push_back(nullptr);
     opterr = 0;
     optind = 0;
+    long number = 0;
     // "+": the first argument that is no option ends the options, as "--" does.
     for (;;) {
         const int previous = optind == 0 ? 1 : optind;
@@ -141,22 +130,26 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
             options->map = optarg;
             break;
         case SCALE:
-            if (!read_scale(optarg, &options->scale)) {
+            if (!read_whole(optarg, 1, OPTIONS_MAX_SCALE, &number)) {
                 std::fprintf(err, "prollo: invalid scale '%s' (a whole number from 1 to %u)\n", optarg,
                              OPTIONS_MAX_SCALE);
                 usage(err, options->map);
                 return 2;
             }
+            options->scale = static_cast<uint32_t>(number);
             break;
         case FULLSCREEN:
             options->fullscreen = true;
             break;
         case START_ROW:
-            if (!read_row(optarg, &options->start_row)) {
+            // Whether the level has that row is for the game to say once it
+            // has the level.
+            if (!read_whole(optarg, 1, INT_MAX, &number)) {
                 std::fprintf(err, "prollo: invalid row '%s' (a whole number from 1)\n", optarg);
                 usage(err, options->map);
                 return 2;
             }
+            options->start_row = static_cast<int>(number);
             break;
         case WATCH:
             options->watch = true;
