@@ -22,6 +22,10 @@ if(pack_fault)
   message(FATAL_ERROR "res/pack.json: ${pack_fault}")
 endif()
 math(EXPR pack_last "${pack_levels} - 1")
+# Each entry also keeps the route it printed in PROLLO_ROUTE_DIR, for the
+# whole pack's climb through the campaign (tests/campaign.cmake).
+set(PROLLO_ROUTE_DIR ${CMAKE_BINARY_DIR}/routes)
+file(MAKE_DIRECTORY ${PROLLO_ROUTE_DIR})
 foreach(i RANGE ${pack_last})
   string(JSON level_map GET "${pack_text}" levels ${i} map)
   if(level_map STREQUAL "map.tmj")
@@ -33,7 +37,9 @@ foreach(i RANGE ${pack_last})
     set(level_margin --margin ${PROLLO_LEVEL_MARGIN_${level_id}})
   endif()
   add_test(NAME Content.Campaign.${level_id}
-           COMMAND ${PROLLO_ROUTE_CHECKER} ${level_margin} ${CMAKE_SOURCE_DIR}/res/${level_map})
+           COMMAND bash -c "set -o pipefail; \"\$@\" | tee ${PROLLO_ROUTE_DIR}/${level_id}.txt" bash
+                   ${PROLLO_ROUTE_CHECKER} ${level_margin} ${CMAKE_SOURCE_DIR}/res/${level_map})
   # The longest, The Tower, takes about 10 s in Release and 40 s sanitized.
-  set_tests_properties(Content.Campaign.${level_id} PROPERTIES TIMEOUT 600 ENVIRONMENT "${PROLLO_TEST_ENV}")
+  set_tests_properties(Content.Campaign.${level_id} PROPERTIES TIMEOUT 600 ENVIRONMENT "${PROLLO_TEST_ENV}"
+                       FIXTURES_SETUP shipped_routes)
 endforeach()

@@ -12,13 +12,17 @@ else()
 endif()
 
 # The search is the slow part: about half a minute under the sanitizers.
+# Its route is kept for the whole pack's climb (tests/campaign.cmake).
 add_test(NAME Content.LevelHasRoute
-         COMMAND levelcheck ${CMAKE_SOURCE_DIR}/res/map.tmj)
+         COMMAND bash -c "set -o pipefail; \"\$@\" | tee ${CMAKE_BINARY_DIR}/routes/map.txt" bash
+                 $<TARGET_FILE:levelcheck> ${CMAKE_SOURCE_DIR}/res/map.tmj)
 add_test(NAME Content.RouteReplaysInGame
          COMMAND levelcheck --replay
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(Content.LevelHasRoute Content.RouteReplaysInGame PROPERTIES
   TIMEOUT 600 ENVIRONMENT "${PROLLO_TEST_ENV}")
+set_tests_properties(Content.LevelHasRoute PROPERTIES FIXTURES_SETUP shipped_routes)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/routes)
 
 # Exit status 77: the editor is not installed.
 add_test(NAME Content.EditorKeepsCells

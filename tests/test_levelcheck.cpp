@@ -258,6 +258,18 @@ TEST(LevelCheck, PackChecksEveryLevel) {
     EXPECT_TRUE(has(r.out, "  2  Shut (pack/maps/closed.tmj): no route\n")) << r.out;
 }
 
+// The pack is read as the game reads it: one the game would refuse is
+// refused, with the game's line.
+TEST(LevelCheck, PackTheGameRefusesIsRefused) {
+    ScratchDir dir;
+    write_file("outside.tmj", level(SHAFT));
+    write_file("pack/pack.json", "{\"name\": \"Out\", \"levels\": [{\"name\": \"Up\", \"map\": \"../outside.tmj\"}]}\n");
+    const Outcome r = levelcheck({"pack/pack.json"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "pack/pack.json: the pack is refused, as the game would refuse it\n")) << r.out;
+    EXPECT_TRUE(has(r.err, "pack pack/pack.json, level 1 \"Up\": the map ../outside.tmj leaves the pack's folder")) << r.err;
+}
+
 // A search of the shipped level with its way out bricked up runs for many
 // seconds on two workers (on every processor of a big machine, a release
 // build would be done before the signal); each stop ends it at once with

@@ -37,9 +37,10 @@ Parsed parse(std::vector<std::string> args) {
     p.out = slurp(out);
     p.err = slurp(err);
     // The paths point into argv; keep copies before the strings go.
-    static std::string map, record, replay;
+    static std::string map, pack, record, replay;
     map = p.options.map;
     p.options.map = map.c_str();
+    if (p.options.pack) p.options.pack = (pack = p.options.pack).c_str();
     if (p.options.record) p.options.record = (record = p.options.record).c_str();
     if (p.options.replay) p.options.replay = (replay = p.options.replay).c_str();
     return p;
@@ -80,6 +81,57 @@ TEST(Options, GoodCommandLines) {
     }
 }
 
+// --campaign and --pack start the campaign; a --map anywhere plays its one
+// level instead, as the installed command relies on.
+TEST(Options, CampaignAndPackGiveWayToAMap) {
+    struct Case {
+        std::vector<std::string> args;
+        bool campaign;
+        const char* pack;  // null: the shipped one
+        bool scale_given;
+    } cases[] = {
+        {{}, false, nullptr, false},
+        {{"--campaign"}, true, nullptr, false},
+        {{"--camp"}, true, nullptr, false},
+        {{"--pack", "p.json"}, true, "p.json", false},
+        {{"--pack=q.json", "--scale", "2"}, true, "q.json", true},
+        {{"--campaign", "--map", "mine.tmj"}, false, nullptr, false},
+        {{"--map", "mine.tmj", "--pack", "p.json"}, false, nullptr, false},
+        {{"--campaign", "--scale=1"}, true, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        Parsed p = parse(c.args);
+        ASSERT_EQ(p.result, OPTIONS_START) << p.err;
+        EXPECT_EQ(p.options.campaign, c.campaign);
+        if (c.pack)
+            EXPECT_STREQ(p.options.pack, c.pack);
+        else
+            EXPECT_EQ(p.options.pack, nullptr);
+        EXPECT_EQ(p.options.scale_given, c.scale_given);
+    }
+    struct Bad {
+        std::vector<std::string> args;
+        const char* first_line;
+    } bad[] = {
+        {{"--pack="}, "prollo: option '--pack' needs a path"},
+        {{"--campaign", "--start-row", "3"}, "prollo: --start-row, --watch, --record and --replay play one level: name it with --map"},
+        {{"--pack", "p.json", "--watch"}, "prollo: --start-row, --watch, --record and --replay play one level: name it with --map"},
+        {{"--campaign", "--record", "r.rep"}, "prollo: --start-row, --watch, --record and --replay play one level: name it with --map"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args[0]);
+        Parsed p = parse(b.args);
+        EXPECT_EQ(p.result, 2);
+        EXPECT_EQ(p.err.substr(0, p.err.find('\n')), b.first_line);
+    }
+    Parsed practice = parse({"--campaign", "--start-row", "3", "--map", "mine.tmj"});
+    EXPECT_EQ(practice.result, OPTIONS_START) << "with --map it is the one level's practice";
+    EXPECT_FALSE(practice.options.campaign);
+}
+
 TEST(Options, HelpAndVersionPrintOnStdoutAndExitZero) {
     struct Case {
         std::vector<std::string> args;
@@ -99,7 +151,8 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndExitZero) {
         EXPECT_EQ(p.err, "");
     }
     Parsed help = parse({"--help"});
-    for (const char* named : {"--map PATH", "--scale N", "--fullscreen", "--version", "R restarts"})
+    for (const char* named : {"--map PATH", "--scale N", "--fullscreen", "--version", "R restarts", "--campaign",
+                              "--pack FILE", "Start pauses"})
         EXPECT_NE(help.out.find(named), std::string::npos) << named;
     EXPECT_NE(help.out.find("(default: res/map.tmj in the\n"), std::string::npos) << help.out;
     // The installed command hands the game its level first: the help names

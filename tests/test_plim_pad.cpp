@@ -293,3 +293,50 @@ TEST_F(Pads, QuitClosesEveryController) {
     EXPECT_EQ(plim.pads, nullptr);
     EXPECT_FALSE(PLIM_ButtonDown(PLIM_BUTTON_A));
 }
+
+// Start, Back and the other buttons a game may ask for by SDL's names, per
+// cycle; and the pad in use going away, which a game pauses on.
+TEST_F(Pads, PressesOfAnyButtonLastOneCycle) {
+    pads.attach(0);
+    PLIM_CycleEvents();
+    pads.button(0, SDL_CONTROLLER_BUTTON_START, true);
+    PLIM_CycleEvents();
+    EXPECT_TRUE(PLIM_PadPressed(SDL_CONTROLLER_BUTTON_START));
+    EXPECT_FALSE(PLIM_PadPressed(SDL_CONTROLLER_BUTTON_BACK));
+    EXPECT_FALSE(PLIM_ButtonDown(PLIM_BUTTON_A)) << "Start drives no logical button";
+    PLIM_CycleEvents();
+    EXPECT_FALSE(PLIM_PadPressed(SDL_CONTROLLER_BUTTON_START)) << "held is not pressed again";
+    pads.button(0, SDL_CONTROLLER_BUTTON_START, false);
+    pads.button(0, SDL_CONTROLLER_BUTTON_BACK, true);
+    PLIM_CycleEvents();
+    EXPECT_TRUE(PLIM_PadPressed(SDL_CONTROLLER_BUTTON_BACK));
+    EXPECT_FALSE(PLIM_PadPressed(SDL_CONTROLLER_BUTTON_START));
+    EXPECT_FALSE(PLIM_PadPressed(SDL_CONTROLLER_BUTTON_INVALID));
+    EXPECT_FALSE(PLIM_PadPressed(SDL_CONTROLLER_BUTTON_MAX));
+}
+
+TEST_F(Pads, OnlyThePadInUseGoingAwayIsReported) {
+    pads.attach(0);
+    pads.attach(1);
+    PLIM_CycleEvents();
+    pads.detach(1);
+    PLIM_CycleEvents();
+    EXPECT_FALSE(PLIM_PadUnplugged()) << "no pad had been used";
+    pads.attach(1);
+    PLIM_CycleEvents();
+    pads.axis(1, X, 20000);  // the stick counts as use
+    PLIM_CycleEvents();
+    const SDL_JoystickID second = plim.pad_in_use;
+    pads.button(0, SOUTH, true);
+    PLIM_CycleEvents();
+    EXPECT_NE(plim.pad_in_use, second);
+    EXPECT_TRUE(PLIM_ButtonDown(PLIM_BUTTON_A));
+    pads.detach(1);  // with its stick still pushed, which SDL lets go of first
+    PLIM_CycleEvents();
+    EXPECT_FALSE(PLIM_PadUnplugged()) << "pad 0 was the last used";
+    pads.detach(0);
+    PLIM_CycleEvents();
+    EXPECT_TRUE(PLIM_PadUnplugged());
+    PLIM_CycleEvents();
+    EXPECT_FALSE(PLIM_PadUnplugged()) << "said once";
+}

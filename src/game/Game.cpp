@@ -65,6 +65,7 @@ bool Game::update() {
     restart_key = PLIM_KeyPressed(CFG_RESTART_KEY);
     if (hooks) hooks->input(*this);
     input_update();
+    if (frozen) return PLIM_ShouldQuit();
     if (restart_key) restart();
     // The slot is read afresh at each index: an entity deleted earlier in the
     // pass is skipped, one appended into a later slot runs in this same pass.
@@ -111,6 +112,22 @@ void Game::restart() {
     if (start_row != 0) practiceStart();
     SDL_Log("level restarted");
     if (hooks) hooks->levelChanged(*this);
+}
+
+int Game::load(const char* path) {
+    Map* fresh = new Map(path);
+    if (!fresh || fresh->error) {
+        if (!fresh) SDL_Log("malloc failed");
+        delete fresh;
+        return 1;
+    }
+    delete map;
+    map = fresh;
+    map_path = path;
+    fitCamera();
+    map->create_entities(*this);
+    if (hooks) hooks->levelChanged(*this);
+    return 0;
 }
 
 // The view stops at world y 1024 (a 64-row map's bottom), also on shorter

@@ -42,6 +42,8 @@ public:
     RunHooks* hooks = nullptr;            // not owned; the Run that drives this game sets it
     bool poll_events = true;              // false: updates read only the held state hooks set
                                           // (a search with no window to read)
+    bool frozen = false;                  // true: the world holds still (a menu is up): events and
+                                          // buttons are read, no entity updates, R restarts nothing
     int update_slots = SLOTS;             // updates run slots 0 .. update_slots - 1: a search that
                                           // keeps nothing but its player past each update lowers it
 
@@ -58,6 +60,9 @@ public:
 
     void restart();          // the level from map_path and its player at the start again;
                              // a map that no longer loads leaves the old one in play
+    int load(const char* path); // another level in play in the same window: its map and its
+                             // player at the spawn, map_path = path (not copied); 0, or 1
+                             // after the map said why, the old level still in play
     bool reload();           // map_path again, the players kept where they are free (else
                              // back at the start); false, and the old map stays, when it
                              // does not load

@@ -32,6 +32,7 @@ bool Run::step() {
         // logged by the framework, and the next one tries again.
         PLIM_DrawBegin();
         game.draw();
+        chain.overlay(game);
         PLIM_DrawEnd();
     }
     frames++;
@@ -57,6 +58,10 @@ bool Run::Chain::updated(Game& game) {
     bool stop = false;
     for (int i = 0; i < count; i++) stop = each[i]->updated(game) || stop;
     return stop;
+}
+
+void Run::Chain::overlay(Game& game) {
+    for (int i = 0; i < count; i++) each[i]->overlay(game);
 }
 
 void Run::Chain::frameEnd(Game& game) {

@@ -19,6 +19,9 @@ public:
     // After an update that did not stop the game; true ends the run before
     // this frame is drawn.
     virtual bool updated(Game&) { return false; }
+    // After Game::draw, before the frame is presented: what is drawn here
+    // lands on the virtual screen above the world (text, menus).
+    virtual void overlay(Game&) {}
     // After the frame was presented (after the update, when not drawing).
     virtual void frameEnd(Game&) {}
     // The game put a level in play again: a restart, another level, a reload.

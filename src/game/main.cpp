@@ -15,8 +15,10 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "Campaign.hpp"
 #include "MapWatch.hpp"
 #include "Playback.hpp"
 #include "Recorder.hpp"
@@ -34,10 +36,43 @@ static void print_summary(const Game& game) {
     std::fflush(stdout);
 }
 
+// The campaign's skeleton: the pack is checked whole before anything else,
+// then the player's files are read, and the one run plays every level.
+static int play_campaign(const Options& options) {
+    Campaign campaign;
+    {
+        // The shipped pack lives in res/ beside the executable, as the images do.
+        char* shipped = options.pack ? nullptr : PLIM_BasePath("res/pack.json");
+        const char* pack = options.pack ? options.pack : shipped;
+        const int refused = pack ? campaign.open(pack) : 1;
+        std::free(shipped);
+        if (refused) return 1;
+    }
+    {
+        char* records = PLIM_UserPath("prollo", "records.json");
+        char* settings = PLIM_UserPath("prollo", "settings.json");
+        if (!records || !settings) SDL_Log("no data folder: records and settings are not kept this run");
+        campaign.keep(records, settings);
+        std::free(records);
+        std::free(settings);
+    }
+    Run run(&campaign);
+    campaign.configure(run.game, options.scale_given ? options.scale : 0, options.fullscreen);
+    if (run.start() != 0) return 1;
+    campaign.started(run.game);
+    run.play();
+    char line[200];
+    campaign.summary(run.game, line, sizeof line);
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    return 0;
+}
+
 int SDL_main(int argc, char** argv) {
     Options options;
     const int parsed = options_parse(argc, argv, &options, stdout, stderr);
     if (parsed != OPTIONS_START) return parsed;
+    if (options.campaign) return play_campaign(options);
 
     Replay replay;
     if (options.replay) {

@@ -30,6 +30,11 @@ void usage(FILE* f, const char* map) {
                    f);
     else
         std::fprintf(f, "      --map PATH     play the level in PATH (default: %s)\n", map);
+    std::fputs("      --campaign     play the shipped levels one after another, with a title\n"
+               "                     screen, a timer and records kept between runs\n"
+               "      --pack FILE    play the levels of the pack FILE instead (implies\n"
+               "                     --campaign); a --map given as well wins\n",
+               f);
     std::fputs("      --scale N      open the window at N times 256 x 256 pixels (1 to 16)\n"
                "      --fullscreen   start in desktop fullscreen (F11 switches back)\n"
                "      --start-row N  practice: start resting on the highest floor at or\n"
@@ -44,16 +49,20 @@ void usage(FILE* f, const char* map) {
                "\n"
                "Keys: Left and Right aim, Space charges and launches, R restarts the\n"
                "level, F1 rebinds the keys, F11 toggles fullscreen. Controllers: the\n"
-               "D-pad or left stick aims, the south face button (A) charges and launches.\n",
+               "D-pad or left stick aims, the south face button (A) charges and launches.\n"
+               "In the campaign P, Escape or the pad's Start pauses and the pad's Back\n"
+               "restarts; menus go with Up and Down, A chooses and B goes back.\n",
                f);
 }
 
-enum Id { MAP = 256, SCALE, FULLSCREEN, VERSION, START_ROW, WATCH, RECORD, REPLAY, REPLAY_SPEED, HELP = 'h' };
+enum Id { MAP = 256, SCALE, FULLSCREEN, VERSION, START_ROW, WATCH, RECORD, REPLAY, REPLAY_SPEED, CAMPAIGN, PACK, HELP = 'h' };
 
 const option LONGS[] = {
     {"map", required_argument, nullptr, MAP},
     {"scale", required_argument, nullptr, SCALE},
     {"fullscreen", no_argument, nullptr, FULLSCREEN},
+    {"campaign", no_argument, nullptr, CAMPAIGN},
+    {"pack", required_argument, nullptr, PACK},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
     {"start-row", required_argument, nullptr, START_ROW},
@@ -64,26 +73,14 @@ const option LONGS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// A whole number 1 .. OPTIONS_MAX_SCALE, and nothing else around it.
-bool read_scale(const char* text, uint32_t* scale) {
-    if (*text < '0' || *text > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < 1 || v > OPTIONS_MAX_SCALE) return false;
-    *scale = static_cast<uint32_t>(v);
-    return true;
-}
-
-// A whole number from 1, and nothing else around it; whether the level has
-// that row is for the game to say once it has the level.
-bool read_row(const char* text, int* row) {
+// A whole number in low .. high, in digits and nothing else around them.
+bool read_whole(const char* text, long low, long high, long* out) {
     if (*text < '0' || *text > '9') return false;
     errno = 0;
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < 1 || v > INT_MAX) return false;
-    *row = static_cast<int>(v);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    *out = v;
     return true;
 }
 
@@ -125,6 +122,8 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
     args.push_back(nullptr);
     opterr = 0;
     optind = 0;
+    bool map_given = false;
+    long number = 0;
     // "+": the first argument that is no option ends the options, as "--" does.
     for (;;) {
         const int previous = optind == 0 ? 1 : optind;
@@ -139,24 +138,42 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
                 return 2;
             }
             options->map = optarg;
+            map_given = true;
+            break;
+        case CAMPAIGN:
+            options->campaign = true;
+            break;
+        case PACK:
+            if (*optarg == '\0') {
+                std::fprintf(err, "prollo: option '--pack' needs a path\n");
+                usage(err, options->map);
+                return 2;
+            }
+            options->pack = optarg;
+            options->campaign = true;
             break;
         case SCALE:
-            if (!read_scale(optarg, &options->scale)) {
+            if (!read_whole(optarg, 1, OPTIONS_MAX_SCALE, &number)) {
                 std::fprintf(err, "prollo: invalid scale '%s' (a whole number from 1 to %u)\n", optarg,
                              OPTIONS_MAX_SCALE);
                 usage(err, options->map);
                 return 2;
             }
+            options->scale = static_cast<uint32_t>(number);
+            options->scale_given = true;
             break;
         case FULLSCREEN:
             options->fullscreen = true;
             break;
         case START_ROW:
-            if (!read_row(optarg, &options->start_row)) {
+            // Whether the level has that row is for the game to say once it
+            // has the level.
+            if (!read_whole(optarg, 1, INT_MAX, &number)) {
                 std::fprintf(err, "prollo: invalid row '%s' (a whole number from 1)\n", optarg);
                 usage(err, options->map);
                 return 2;
             }
+            options->start_row = static_cast<int>(number);
             break;
         case WATCH:
             options->watch = true;
@@ -207,6 +224,18 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
     }
     if (optind < argc) {
         std::fprintf(err, "prollo: unexpected argument '%s'\n", args[optind]);
+        usage(err, options->map);
+        return 2;
+    }
+    // The player's own level wins over a campaign the command was started with.
+    if (map_given) {
+        options->campaign = false;
+        options->pack = nullptr;
+    } else if (options->campaign &&
+               (options->start_row != 0 || options->watch || options->record || options->replay)) {
+        // Practice and replays are of one level, and a campaign is many: say which.
+        std::fprintf(err, "prollo: --start-row, --watch, --record and --replay play one level: name it with "
+                          "--map\n");
         usage(err, options->map);
         return 2;
     }

@@ -9,6 +9,12 @@ struct Options {
     const char* map = "res/map.tmj"; // relative to the working directory
     uint32_t scale = 1;              // the window opens at scale x 256 pixels
     bool fullscreen = false;
+    // The campaign: --campaign plays the shipped pack (pack stays null),
+    // --pack names another. A --map anywhere on the line wins over both:
+    // campaign is then false and the one level plays as without them.
+    bool campaign = false;
+    const char* pack = nullptr;
+    bool scale_given = false;        // --scale was on the line (it wins over saved settings)
     int start_row = 0;               // 0: the spawn; else a practice start (1 the bottom row)
     bool watch = false;              // reload the level when its file changes
     const char* record = nullptr;    // write the run as a replay to this file

@@ -94,6 +94,10 @@ int PLIM_Init(PLIM_Config cfg);  // 0, or -1 with the reason logged; never undoe
 void PLIM_Quit(void);            // releases whatever exists; safe in every state, repeatable
 bool PLIM_ShouldQuit(void);      // a quit request has arrived (never goes back to false)
 char* PLIM_PathPrefix(const char* path); // executable's dir + path, malloc'd (caller frees), or NULL
+char* PLIM_BasePath(const char* path);   // the same before PLIM_Init too; NULL (logged) when SDL
+                                         // cannot tell the executable's directory
+char* PLIM_UserPath(const char* app, const char* file); // the user's data folder for app + file,
+                                         // malloc'd; creates the folder; NULL (logged) on failure
 
 /* --- frames, colour, presentation ---------------------------------------- */
 
@@ -102,6 +106,11 @@ int PLIM_DrawEnd(void);          // clear the window, pace, scale, centre, prese
 int PLIM_DrawSetColor(float r, float g, float b); // bytes are (int64)(255*c) & 0xFF, no clamping
 int PLIM_DrawClear(void);        // clears the current target with the current colour
 void PLIM_ToggleFullscreen(void);// desktop fullscreen on / off
+void PLIM_SetFullscreen(bool on);// desktop fullscreen or windowed; no-op when already so
+bool PLIM_IsFullscreen(void);    // the last switch made by the two above (or the config's)
+int PLIM_SetWindowScale(uint32_t scale); // windowed size scale x the display's, or the largest
+                                 // that fits the screen (0 counts as 1, above 16 is refused);
+                                 // a fullscreen window takes it on leaving
 uint64_t PLIM_GetTick(void);     // frames presented so far
 void PLIM_SetTargetFps(uint32_t fps); // pace from now on at fps (0: unpaced), as PLIM_Init's config
 void PLIM_ScreenTransform(int* x, int* y); // window -> display pixels in place; either may be NULL
@@ -132,6 +141,12 @@ bool PLIM_ButtonDown(uint32_t b);   // the button is held; false and a log line 
 bool PLIM_KeyPressed(SDL_Scancode scancode); // went down during the last PLIM_CycleEvents
                                     // (repeats aside) and drives no button
 void PLIM_ButtonBind(uint32_t b, SDL_Scancode scancode); // refuses b > 5 and F1, with a log line
+SDL_Scancode PLIM_ButtonKey(uint32_t b); // the key bound to button 0..5; SDL_SCANCODE_UNKNOWN above
+/* What happened during the last PLIM_CycleEvents, for a game that pauses: */
+bool PLIM_PadPressed(SDL_GameControllerButton button); // went down on any controller (Start,
+                                    // Back and the rest by SDL's names); false out of range
+bool PLIM_FocusLost(void);          // the game window lost the keyboard focus
+bool PLIM_PadUnplugged(void);       // the controller that last gave input was pulled out
 uint32_t PLIM_ButtonsHeld(void);    // bit b: button b is held by a key or controller (whatever
                                     // PLIM_ButtonsForce says)
 void PLIM_ButtonsForce(bool on, uint32_t held); // while on, PLIM_ButtonDown answers from the bits
@@ -146,6 +161,8 @@ int PLIM_ImageLoad(const char* path); // id 0..31, found again by exact path wit
 int PLIM_SoundLoad(const char* path, float volume); // id 0..63 (never de-duplicated), or -1
 int PLIM_PlaySound(int id);           // plays once on the first free channel; 0 or -1
 int PLIM_SetMusicVolume(float volume);// 1.0 = full; 0 or -1
+int PLIM_SetVolume(float volume);     // every sound effect at once, on top of its own volume:
+                                      // 1.0 = full (as at start), 0 silent; 0 or -1 without audio
 int PLIM_PlayMusic(const char* path, int loops); // replaces any music; 0 or -1
 void PLIM_StopMusic(void);            // safe at any time
 

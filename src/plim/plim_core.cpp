@@ -94,6 +94,25 @@ void fit_frame(int scale) {
 
 }  // namespace
 
+int PLIM_SetWindowScale(uint32_t scale) {
+    if (scale > 16) {
+        SDL_Log("window scale %u is above 16", scale);
+        return -1;
+    }
+    if (!plim.window) {
+        SDL_Log("no window");
+        return -1;
+    }
+    // As at start-up: never beyond what the screen holds, frame included.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(plim.window, &top, &left, &bottom, &right);
+    const int fitted = fitting_scale(scale > 1 ? (int)scale : 1, top, left, bottom, right);
+    const int width = plim_trunc(plim.config.display_width * plim.config.ratio);
+    SDL_SetWindowSize(plim.window, plim_trunc((double)width * fitted),
+                      plim_trunc((double)plim.config.display_height * fitted));
+    return 0;
+}
+
 int PLIM_Init(PLIM_Config cfg) {
     plim.config = cfg;
     PLIM_Config* c = &plim.config;
@@ -184,6 +203,8 @@ int PLIM_Init(PLIM_Config cfg) {
     // No quality hint: nearest-pixel scaling keeps virtual pixels square.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, NULL);
 
+    // A new window is windowed, whatever an earlier one of this process was.
+    plim.fullscreen = 0;
     if (c->fullscreen) PLIM_ToggleFullscreen();
 
     if (c->target_fps != 0) {
@@ -266,5 +287,53 @@ char* PLIM_PathPrefix(const char* path) {
     // basepath already ends with a separator.
     std::memcpy(full, plim.basepath, nbase);
     std::memcpy(full + nbase, path, npath + 1);
+    return full;
+}
+
+// Joins a folder that ends with a separator and a file name.
+static char* join(const char* dir, const char* file) {
+    size_t ndir = std::strlen(dir);
+    size_t nfile = std::strlen(file);
+    char* full = (char*)std::malloc(ndir + nfile + 1);
+    if (!full) {
+        SDL_Log("malloc failed");
+        return NULL;
+    }
+    std::memcpy(full, dir, ndir);
+    std::memcpy(full + ndir, file, nfile + 1);
+    return full;
+}
+
+char* PLIM_BasePath(const char* path) {
+    if (!path) {
+        SDL_Log("path is NULL");
+        return NULL;
+    }
+    if (plim.basepath) return join(plim.basepath, path);
+    // Before PLIM_Init: asked of SDL, which needs no subsystem for it.
+    char* base = SDL_GetBasePath();
+    if (!base) {
+        SDL_Log("%s", SDL_GetError());
+        return NULL;
+    }
+    char* full = join(base, path);
+    SDL_free(base);
+    return full;
+}
+
+char* PLIM_UserPath(const char* app, const char* file) {
+    if (!app || !file) {
+        SDL_Log("app or file is NULL");
+        return NULL;
+    }
+    // No organisation: the folder is the application's own, directly in the
+    // user's data folder ($XDG_DATA_HOME/app/ on Linux).
+    char* dir = SDL_GetPrefPath("", app);
+    if (!dir) {
+        SDL_Log("%s", SDL_GetError());
+        return NULL;
+    }
+    char* full = join(dir, file);
+    SDL_free(dir);
     return full;
 }

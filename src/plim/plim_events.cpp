@@ -324,6 +324,11 @@ bool PLIM_PollEvent(PLIM_Event* e) {
             plim.input[b] = false;
             return true;
         }
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST && plim.window &&
+                ev.window.windowID == SDL_GetWindowID(plim.window))
+                plim.focus_lost = true;
+            continue;
         case SDL_MOUSEMOTION:
             e->type = PLIM_EVENT_MOUSE_MOVE;
             e->x = ev.motion.x;
@@ -355,6 +360,8 @@ bool PLIM_PollEvent(PLIM_Event* e) {
 
 void PLIM_CycleEvents(void) {
     SDL_memset(plim.keys_pressed, 0, sizeof plim.keys_pressed);
+    plim.pad_pressed = 0;
+    plim.focus_lost = plim.pad_unplugged = false;
     PLIM_Event e;
     while (PLIM_PollEvent(&e)) {
     }
@@ -383,6 +390,23 @@ void PLIM_ButtonBind(uint32_t b, SDL_Scancode scancode) {
         return;
     }
     SDL_Log("button %u can't be remapped to key %s", b, SDL_GetScancodeName(scancode));
+}
+
+SDL_Scancode PLIM_ButtonKey(uint32_t b) {
+    return b < MENU_BUTTONS ? plim.map[b] : SDL_SCANCODE_UNKNOWN;
+}
+
+bool PLIM_PadPressed(SDL_GameControllerButton button) {
+    if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return false;
+    return (plim.pad_pressed >> button) & 1u;
+}
+
+bool PLIM_FocusLost(void) {
+    return plim.focus_lost;
+}
+
+bool PLIM_PadUnplugged(void) {
+    return plim.pad_unplugged;
 }
 
 uint32_t PLIM_ButtonsHeld(void) {

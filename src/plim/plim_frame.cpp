@@ -109,10 +109,17 @@ int PLIM_DrawClear(void) {
     return 0;
 }
 
-void PLIM_ToggleFullscreen(void) {
-    // Follows only this function's own switches; the window starts windowed.
-    plim.fullscreen = !plim.fullscreen;
-    SDL_SetWindowFullscreen(plim.window, (Uint32)plim.fullscreen * SDL_WINDOW_FULLSCREEN_DESKTOP);
+void PLIM_ToggleFullscreen(void) { PLIM_SetFullscreen(!plim.fullscreen); }
+
+void PLIM_SetFullscreen(bool on) {
+    // Follows only these functions' own switches; a new window starts windowed.
+    if (on == (plim.fullscreen != 0)) return;
+    plim.fullscreen = on ? 1 : 0;
+    SDL_SetWindowFullscreen(plim.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool PLIM_IsFullscreen(void) {
+    return plim.fullscreen != 0;
 }
 
 uint64_t PLIM_GetTick(void) {

@@ -61,7 +61,12 @@ typedef struct PLIM_State {
     PLIM_Event pending[PLIM_PENDING_EVENTS]; // handed out before the next SDL event
     int pending_head, pending_count;
     uint32_t keys_pressed[SDL_NUM_SCANCODES / 32]; // bit per scancode, for PLIM_KeyPressed
-    int fullscreen;       // 0 or 1: follows PLIM_ToggleFullscreen's own switches only
+    /* Cleared at each PLIM_CycleEvents, like keys_pressed. */
+    uint32_t pad_pressed; // bit per SDL_GameControllerButton that went down on any controller
+    bool focus_lost;      // the game window lost the keyboard focus
+    bool pad_unplugged;   // the controller in pad_in_use went away
+    SDL_JoystickID pad_in_use; // the controller that last pressed a button or moved; -1 none
+    int fullscreen;       // 0 or 1: follows the switches of PLIM_SetFullscreen and PLIM_ToggleFullscreen only
     bool menu_quit;       // the last binding window ended on a quit or the game window's close
 } PLIM_State;
 

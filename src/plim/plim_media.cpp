@@ -117,6 +117,15 @@ int PLIM_SetMusicVolume(float volume) {
     return 0;
 }
 
+int PLIM_SetVolume(float volume) {
+    if (!Mix_QuerySpec(NULL, NULL, NULL)) {
+        SDL_Log("no audio device open");
+        return -1;
+    }
+    Mix_MasterVolume(mixer_volume(volume < 0.0f ? 0.0f : volume));
+    return 0;
+}
+
 int PLIM_PlayMusic(const char* path, int loops) {
     PLIM_StopMusic();
 

@@ -115,6 +115,10 @@ void open_pad(int device_index) {
 void close_pad(SDL_JoystickID id) {
     PLIM_Pad* p = find(id);
     if (!p) return;
+    if (id == plim.pad_in_use) {
+        plim.pad_unplugged = true;
+        plim.pad_in_use = -1;
+    }
     // Whatever it held is let go: a controller pulled out mid-press must
     // not leave its buttons held for ever.
     report(held(p), 0);
@@ -165,6 +169,10 @@ bool plim_pad_event(const SDL_Event* ev) {
         if (!p) return true;
         uint8_t before = held(p);
         bool down = ev->type == SDL_CONTROLLERBUTTONDOWN;
+        if (down) {
+            plim.pad_in_use = p->id;
+            if (ev->cbutton.button < SDL_CONTROLLER_BUTTON_MAX) plim.pad_pressed |= 1u << ev->cbutton.button;
+        }
         uint8_t d = dpad_bit(ev->cbutton.button), f = face_bit(ev->cbutton.button);
         p->dpad = down ? (uint8_t)(p->dpad | d) : (uint8_t)(p->dpad & ~d);
         p->face = down ? (uint8_t)(p->face | f) : (uint8_t)(p->face & ~f);
@@ -179,6 +187,8 @@ bool plim_pad_event(const SDL_Event* ev) {
             p->stick = stick_axis(p->stick, ev->caxis.value, BIT_LEFT, BIT_RIGHT);
         else if (ev->caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)  // SDL's y grows downward
             p->stick = stick_axis(p->stick, ev->caxis.value, BIT_UP, BIT_DOWN);
+        // Only a new hold is use: SDL recentres a stick on its way out.
+        if (held(p) & ~before) plim.pad_in_use = p->id;
         report(before, held(p));
         return true;
     }

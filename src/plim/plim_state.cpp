@@ -11,6 +11,7 @@ PLIM_State plim_state_fresh(void) {
     s.map[PLIM_BUTTON_A] = SDL_SCANCODE_SPACE;
     s.map[PLIM_BUTTON_B] = SDL_SCANCODE_C;
     s.scale = 1.0f;
+    s.pad_in_use = -1;
     return s;
 }
 

@@ -558,17 +558,41 @@ case_image() {
 
 # --- a player's desktop: installed, packaged, options, no sound, no display ---
 
-# started_elsewhere EXE [ARGS...]: from a directory with no res/ in it, the
-# game opens its window and ends with exit 0 on SIGINT, printing its summary.
+# started_elsewhere EXE: the installed command from a directory with no res/
+# in it and a home of its own: the campaign's window opens on its pack, and
+# on SIGINT the game ends with exit 0 and the campaign's summary, having
+# made its data folder in that home and written nothing into it. With the
+# player's --map it plays that one level and leaves a second fresh home
+# empty.
 started_elsewhere() {
+  local exe=$1 home
   rm -rf "$SCRATCH/run/res"
-  game_start "$@"
+  for home in campaign map; do
+    rm -rf "$SCRATCH/home-$home"
+    mkdir -p "$SCRATCH/home-$home"
+  done
+  (unset XDG_DATA_HOME; export HOME="$SCRATCH/home-campaign"
+   cd "$SCRATCH/run" && exec "$exe" >"$SCRATCH/game.out" 2>"$SCRATCH/game.log") &
+  GAME_PID=$!
   window_wait
   kill -INT "$GAME_PID"
   game_wait 10
   expect_eq "exit code after SIGINT" 0 "$GAME_RC"
+  grep -Eq '^played [0-9]+:[0-9]{2}, 0 shots fired, 0 levels finished, no row reached, not won$' "$SCRATCH/game.out" ||
+    fail "no campaign summary on stdout: $(cat "$SCRATCH/game.out")"
+  [[ -d "$SCRATCH/home-campaign/.local/share/prollo" ]] || fail "the campaign made no data folder in its home"
+  [[ -z "$(find "$SCRATCH/home-campaign/.local/share/prollo" -mindepth 1)" ]] ||
+    fail "the campaign wrote $(find "$SCRATCH/home-campaign" -type f) before anything was finished"
+  (unset XDG_DATA_HOME; export HOME="$SCRATCH/home-map"
+   cd "$SCRATCH/run" && exec "$exe" --map "$MAP" >"$SCRATCH/game.out" 2>"$SCRATCH/game.log") &
+  GAME_PID=$!
+  window_wait
+  kill -INT "$GAME_PID"
+  game_wait 10
+  expect_eq "exit code of --map after SIGINT" 0 "$GAME_RC"
   grep -Eq '^played [0-9]+:[0-9]{2}, 0 shots fired, highest row [0-9]+ of 64, not won$' "$SCRATCH/game.out" ||
-    fail "no summary line on stdout: $(cat "$SCRATCH/game.out")"
+    fail "--map: no summary of its one level: $(cat "$SCRATCH/game.out")"
+  [[ -z "$(find "$SCRATCH/home-map" -mindepth 1)" ]] || fail "--map wrote $(find "$SCRATCH/home-map" -mindepth 1)"
 }
 
 # validate_desktop ROOT: the desktop entry and the metainfo pass their

@@ -79,6 +79,7 @@
 #include "Game.hpp"
 #include "LevelFile.hpp"
 #include "Map.hpp"
+#include "Pack.hpp"
 #include "Player.hpp"
 #include "Recorder.hpp"
 #include "Replay.hpp"
@@ -1333,6 +1334,8 @@ bool is_pack(const char* path) {
 
 // Checks every level of the pack at path, each map relative to the pack's
 // folder, then sums them up; the worst exit status (a stop ends the check).
+// The pack is read by the game's own reader: one it would refuse is refused
+// here, with the same line.
 int check_pack(const char* path, const Options& options) {
     struct Level {
         std::string name, map;
@@ -1340,21 +1343,15 @@ int check_pack(const char* path, const Options& options) {
     std::vector<Level> levels;
     std::string pack_name;
     {
-        std::size_t size = 0;
-        if (filebuf_read(path, &size) != 0) return EXIT_REFUSED;
-        cJSON* root = cJSON_ParseWithLength(filebuf, size);
-        const cJSON* name = cJSON_GetObjectItem(root, "name");
-        pack_name = cJSON_IsString(name) ? name->valuestring : "";
+        Pack pack;
+        if (pack.load(path) != 0) {
+            std::printf("%s: the pack is refused, as the game would refuse it\n", path);
+            return EXIT_REFUSED;
+        }
+        pack_name = pack.name;
         const std::string folder =
             std::strrchr(path, '/') ? std::string(path, (std::size_t)(std::strrchr(path, '/') - path + 1)) : "";
-        const cJSON* level = nullptr;
-        cJSON_ArrayForEach(level, cJSON_GetObjectItem(root, "levels")) {
-            const cJSON* n = cJSON_GetObjectItem(level, "name");
-            const cJSON* m = cJSON_GetObjectItem(level, "map");
-            levels.push_back({cJSON_IsString(n) ? n->valuestring : "",
-                              cJSON_IsString(m) && m->valuestring[0] ? folder + m->valuestring : std::string()});
-        }
-        cJSON_Delete(root);
+        for (const PackLevel& l : pack.levels) levels.push_back({l.name, folder + l.map});
     }
     std::printf("pack %s (%s): %s\n", pack_name.c_str(), path,
                 plural((long)levels.size(), "level", "levels").c_str());

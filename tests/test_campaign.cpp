@@ -1,0 +1,446 @@
+// The campaign through the real frame loop: a small pack climbed by the
+// routes levelcheck finds for it (title, every level, cards, end card,
+// summary), its records and bindings kept for a second run that continues
+// where the first stopped; the menus from a virtual pad alone; the pauses
+// that come by themselves.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "Campaign.hpp"
+#include "Map.hpp"
+#include "Player.hpp"
+#include "Run.hpp"
+#include "event_push.hpp"
+#include "savefile.hpp"
+#include "world_support.hpp"
+
+namespace {
+
+using testing_support::LogCapture;
+using testing_support::ScratchDir;
+
+// Three small levels, each a climb of one to four shots.
+const std::vector<std::vector<std::string>> LEVELS = {
+    {"#......#########",
+     "#..............#",
+     "#..............#",
+     "#......@.......#",
+     "################"},
+    {"##########.....#",
+     "#..............#",
+     "#..............#",
+     "#.......########",
+     "#..............#",
+     "#..............#",
+     "#..@...........#",
+     "################"},
+    {"#####....#######",
+     "#..............#",
+     "#.......########",
+     "#..............#",
+     "#..............#",
+     "#########......#",
+     "#..............#",
+     "#..............#",
+     "#............@.#",
+     "################"},
+};
+
+void write_level(const std::string& path, const std::vector<std::string>& rows) {
+    std::vector<int32_t> cells;
+    for (const std::string& row : rows)
+        for (char c : row) cells.push_back(c == '#' ? 1 : c == '@' ? 31 : 0);
+    testing_support::write_file(path, testing_support::map_json(cells, static_cast<uint32_t>(rows[0].size()),
+                                                                static_cast<uint32_t>(rows.size())));
+}
+
+// pack/pack.json with the three levels, named One, Two and Three.
+void write_pack() {
+    const char* names[] = {"One", "Two", "Three"};
+    std::string levels;
+    for (size_t i = 0; i < LEVELS.size(); i++) {
+        const std::string map = "levels/" + std::to_string(i + 1) + ".tmj";
+        write_level("pack/" + map, LEVELS[i]);
+        levels += std::string(i ? "," : "") + "{\"name\": \"" + names[i] + "\", \"map\": \"" + map + "\"}";
+    }
+    testing_support::write_file("pack/pack.json", "{\"name\": \"Small\", \"levels\": [" + levels + "]}");
+}
+
+struct Shot {
+    int turn;  // aim steps, negative to the left
+    int charge;
+};
+
+// The route in what levelcheck prints, shot by shot.
+std::vector<Shot> read_route(FILE* f) {
+    std::vector<Shot> shots;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        int n = 0, steps = 0, charge = 0;
+        char side = 0;
+        if (std::sscanf(line, " %d aim %c%d charge %d", &n, &side, &steps, &charge) == 4 && n == (int)shots.size() + 1)
+            shots.push_back({side == 'L' ? -steps : steps, charge});
+    }
+    return shots;
+}
+
+std::vector<Shot> route_of(const std::string& map) {
+    // Two workers each: the suite runs many cases at once.
+    const std::string cmd = std::string(LEVELCHECK_DIR) + "levelcheck --threads 2 " + map;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {};
+    std::vector<Shot> shots = read_route(p);
+    EXPECT_EQ(pclose(p), 0) << cmd;
+    return shots;
+}
+
+// Holds the buttons the test asks for, at every update.
+struct Pilot : RunHooks {
+    uint32_t mask = 0;
+    void input(Game&) override {
+        for (uint32_t b = 0; b <= PLIM_BUTTON_B; b++) plim_testing_hold(b, (mask >> b) & 1u);
+    }
+};
+
+const uint32_t LEFT = 1u << PLIM_BUTTON_LEFT, RIGHT = 1u << PLIM_BUTTON_RIGHT, UP = 1u << PLIM_BUTTON_UP,
+               DOWN = 1u << PLIM_BUTTON_DOWN, A = 1u << PLIM_BUTTON_A, B = 1u << PLIM_BUTTON_B;
+
+// One campaign run on the pack, with its files in data/, started headless.
+class Session {
+public:
+    Campaign campaign;
+    Pilot pilot;
+    ::Run run{&campaign};
+    bool ended = false;
+
+    explicit Session(const std::string& data, const std::string& pack = "pack/pack.json") {
+        run.add(&pilot);
+        EXPECT_EQ(campaign.open(pack.c_str()), 0);
+        campaign.keep((data + "/records.json").c_str(), (data + "/settings.json").c_str());
+        campaign.configure(run.game, 0, false);
+        EXPECT_EQ(run.start(), 0);
+        campaign.started(run.game);
+        plim_testing_unpace();
+    }
+
+    void step(uint32_t mask = 0) {
+        pilot.mask = mask;
+        if (!ended) ended = !run.step();
+    }
+    void press(uint32_t mask) {
+        step(mask);
+        step(0);
+    }
+
+    Player* player() const {
+        for (Entity* e : run.game.entities)
+            if (Player* p = dynamic_cast<Player*>(e)) return p;
+        return nullptr;
+    }
+
+    // Nothing held until the player rests on a ledge (as levelcheck judges
+    // rest) or the level is over.
+    void settle() {
+        for (int i = 0; i < 3000 && !ended && campaign.screen == Campaign::Playing; i++) {
+            const Player* p = player();
+            if (p && p->state == Player::Ready && p->charge == 0.0 && p->vel.y == 0.0 &&
+                p->collide(run.game, 1, 0, 1) && std::abs(p->vel.x) < 0.05 &&
+                std::abs(p->remainder.x + 10.0 * p->vel.x) < 1.0)
+                return;
+            step();
+        }
+    }
+
+    // A shot as levelcheck plays it: turn, press, charge, press, rest.
+    void shoot(const Shot& s) {
+        if (s.turn != 0)
+            for (int i = 0; i <= std::abs(s.turn); i++) step(s.turn < 0 ? LEFT : RIGHT);
+        step(A);
+        for (int i = 0; i < s.charge - 1; i++) step();
+        step(A);
+        step();
+        settle();
+    }
+
+    void climb(const std::vector<Shot>& route) {
+        settle();
+        for (const Shot& s : route) shoot(s);
+    }
+
+    std::string summary() const {
+        char line[200];
+        campaign.summary(run.game, line, sizeof line);
+        return line;
+    }
+};
+
+class CampaignLoop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        world::install_assets({true, true, true, true});
+        world::put_file(testing_support::exe_dir() + "res/font.bmp", world::bmp_white(96, 48));
+    }
+    void SetUp() override {
+        write_pack();
+        ASSERT_EQ(mkdir("data", 0755), 0);  // SDL makes the real one
+    }
+    void TearDown() override { plim_testing_reset(); }
+
+    ScratchDir dir;
+    LogCapture log;
+};
+
+TEST_F(CampaignLoop, ClimbedByLevelcheckRoutesThenContinuedWithItsBindings) {
+    std::vector<std::vector<Shot>> routes;
+    for (size_t i = 0; i < LEVELS.size(); i++) {
+        routes.push_back(route_of("pack/levels/" + std::to_string(i + 1) + ".tmj"));
+        ASSERT_FALSE(routes.back().empty()) << "no route for level " << i + 1;
+    }
+    {
+        Session s("data");
+        ASSERT_EQ(s.campaign.screen, Campaign::Title);
+        EXPECT_EQ(s.campaign.level, 0);
+        s.step();
+        s.press(A);  // Continue: One
+        s.step();
+        ASSERT_EQ(s.campaign.screen, Campaign::Playing);
+        s.climb(routes[0]);
+        ASSERT_EQ(s.campaign.screen, Campaign::Card) << "level one not left through the top";
+        EXPECT_EQ(s.campaign.card_shots, routes[0].size());
+        EXPECT_EQ(s.campaign.card_better, 3);
+        EXPECT_GT(s.campaign.card_frames, 100u);
+        // The player binds B to X in the F1 window; the run keeps it.
+        PLIM_ButtonBind(PLIM_BUTTON_B, SDL_SCANCODE_X);
+        s.press(A);  // the card goes on to level two
+        s.step();
+        ASSERT_EQ(s.campaign.screen, Campaign::Playing);
+        EXPECT_EQ(s.campaign.level, 1);
+        s.step(0);
+        // Escape pauses; Quit to title, then Quit.
+        testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+        s.step();
+        ASSERT_EQ(s.campaign.screen, Campaign::Paused);
+        for (int i = 0; i < 3; i++) s.press(DOWN);
+        s.press(A);
+        ASSERT_EQ(s.campaign.screen, Campaign::Title);
+        const int quit = static_cast<int>(s.campaign.titleLevels().size()) - 1;
+        for (int i = 0; i < quit; i++) s.press(DOWN);
+        s.press(A);
+        EXPECT_TRUE(s.ended);
+        EXPECT_TRUE(s.run.stopped_by_hook);
+        EXPECT_EQ(s.summary().substr(s.summary().find(", ") - 0),
+                  ", " + std::to_string(routes[0].size()) +
+                      (routes[0].size() == 1 ? " shot" : " shots") +
+                      " fired, 1 level finished, highest row 2 of 8 in level 2, not won");
+    }
+    plim_testing_reset();
+    EXPECT_EQ(plim_testing_key(PLIM_BUTTON_B), SDL_SCANCODE_C) << "a new process starts on the default keys";
+    {
+        Session s("data");
+        EXPECT_EQ(PLIM_ButtonKey(PLIM_BUTTON_B), SDL_SCANCODE_X) << "the saved binding is back";
+        EXPECT_EQ(s.campaign.level, 1) << "the title continues at the first unfinished level";
+        s.step();
+        s.press(A);
+        s.step();
+        ASSERT_EQ(s.campaign.screen, Campaign::Playing);
+        EXPECT_EQ(s.campaign.level, 1);
+        for (int level = 1; level < 3; level++) {
+            s.climb(routes[level]);
+            ASSERT_EQ(s.campaign.screen, Campaign::Card) << "level " << level + 1;
+            s.press(A);
+            s.step();
+        }
+        ASSERT_EQ(s.campaign.screen, Campaign::End);
+        EXPECT_TRUE(s.campaign.won);
+        s.press(A);
+        EXPECT_TRUE(s.ended);
+        const size_t shots = routes[1].size() + routes[2].size();
+        const std::string line = s.summary();
+        EXPECT_EQ(line.substr(line.find(", ")),
+                  ", " + std::to_string(shots) + " shots fired, 2 levels finished, highest row 10 of 10 in level 3, won");
+        EXPECT_EQ(line.rfind("played 0:", 0), 0u) << line;
+    }
+    Records records;
+    records.load("data/records.json");
+    Pack pack;
+    ASSERT_EQ(pack.load("pack/pack.json"), 0);
+    for (size_t i = 0; i < pack.levels.size(); i++) {
+        const LevelRecord* r = records.find(pack.levels[i].hash);
+        ASSERT_NE(r, nullptr) << "level " << i + 1;
+        EXPECT_EQ(r->fewest_shots, routes[i].size());
+        EXPECT_GT(r->best_frames, 0u);
+    }
+    Settings settings;
+    settings.load("data/settings.json");
+    EXPECT_EQ(settings.keys[PLIM_BUTTON_B], SDL_SCANCODE_X);
+}
+
+// Virtual game controllers: SDL's own mapping for them puts controller
+// button n on joystick button n.
+class Pad {
+public:
+    // SDL holds back controller input while no window of the program has
+    // the focus, and under the dummy video driver none ever does.
+    Pad() { setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1); }
+    void attach() {
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        d.name = "virtual pad";
+        const int index = SDL_JoystickAttachVirtualEx(&d);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        joy = SDL_JoystickOpen(index);
+        ASSERT_NE(joy, nullptr) << SDL_GetError();
+    }
+    void detach() {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(joy);
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        SDL_JoystickClose(joy);
+        joy = nullptr;
+    }
+    void set(int button, bool down) { SDL_JoystickSetVirtualButton(joy, button, down ? 1 : 0); }
+    SDL_Joystick* joy = nullptr;
+};
+
+TEST_F(CampaignLoop, TitlePauseAndSettingsFromAPadAlone) {
+    Pad pad;
+    Session s("data");
+    pad.attach();
+    s.step();
+    auto push = [&](int button) {
+        pad.set(button, true);
+        s.step();
+        pad.set(button, false);
+        s.step();
+    };
+    // Title: Continue, "1 One -", Settings, Quit.
+    ASSERT_EQ(s.campaign.titleLevels().size(), 4u);
+    push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    push(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(s.campaign.screen, Campaign::SettingsScreen);
+    push(SDL_CONTROLLER_BUTTON_DPAD_LEFT);  // volume 10 -> 9
+    push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    push(SDL_CONTROLLER_BUTTON_A);          // mute
+    EXPECT_EQ(Mix_MasterVolume(-1), 0);
+    push(SDL_CONTROLLER_BUTTON_B);
+    ASSERT_EQ(s.campaign.screen, Campaign::Title);
+    EXPECT_EQ(s.campaign.cursor, 2) << "back on Settings";
+    push(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    push(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    push(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(s.campaign.screen, Campaign::Playing);
+    for (int i = 0; i < 30; i++) s.step();
+    // Back restarts, and the clock with it; Start pauses and the clock stops.
+    log.clear();
+    push(SDL_CONTROLLER_BUTTON_BACK);
+    EXPECT_TRUE(log.contains("level restarted")) << log.joined();
+    EXPECT_LE(s.campaign.level_frames, 2u);
+    push(SDL_CONTROLLER_BUTTON_START);
+    ASSERT_EQ(s.campaign.screen, Campaign::Paused);
+    const uint32_t frames = s.campaign.level_frames;
+    for (int i = 0; i < 20; i++) s.step();
+    EXPECT_EQ(s.campaign.level_frames, frames);
+    // Down to Settings and back, then down to Quit to title.
+    push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    push(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(s.campaign.screen, Campaign::SettingsScreen);
+    push(SDL_CONTROLLER_BUTTON_B);
+    ASSERT_EQ(s.campaign.screen, Campaign::Paused);
+    push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    push(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(s.campaign.screen, Campaign::Title);
+    push(SDL_CONTROLLER_BUTTON_DPAD_UP);  // from Continue up round to Quit
+    push(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_TRUE(s.ended);
+    pad.detach();
+    Settings saved;
+    saved.load("data/settings.json");
+    EXPECT_TRUE(saved.mute);
+    EXPECT_EQ(saved.volume, 9);
+}
+
+TEST_F(CampaignLoop, PausesByItselfWhenTheFocusOrThePadInUseGoes) {
+    Pad pad;
+    Session s("data");
+    pad.attach();
+    s.step();
+    s.press(A);
+    s.step();
+    ASSERT_EQ(s.campaign.screen, Campaign::Playing);
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    ev.window.windowID = SDL_GetWindowID(plim_testing_window());
+    SDL_PushEvent(&ev);
+    s.step();
+    EXPECT_EQ(s.campaign.screen, Campaign::Paused);
+    s.press(B);
+    ASSERT_EQ(s.campaign.screen, Campaign::Playing);
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);  // the pad is in use
+    s.step();
+    pad.detach();
+    s.step();
+    EXPECT_EQ(s.campaign.screen, Campaign::Paused);
+}
+
+// The shipped pack, every level by the route its content check kept, from
+// the title to the end card (tests/campaign.cmake gives the routes' folder).
+TEST(ShippedPack, ClimbedThroughByTheRoutesOfItsChecks) {
+    const char* routes = std::getenv("PROLLO_ROUTES");
+    if (!routes) GTEST_SKIP() << "no PROLLO_ROUTES: the content checks keep the routes";
+    world::install_assets({true, true, true, true});
+    world::put_file(testing_support::exe_dir() + "res/font.bmp", world::bmp_white(96, 48));
+    ScratchDir dir;
+    LogCapture log;
+    ASSERT_EQ(mkdir("data", 0755), 0);
+    const std::string pack = std::string(PROLLO_SOURCE_DIR) + "res/pack.json";
+    Session s("data", pack);
+    std::vector<std::vector<Shot>> legs;
+    uint32_t shots = 0;
+    for (const PackLevel& l : s.campaign.pack.levels) {
+        std::string id = l.map.substr(l.map.find_last_of('/') == std::string::npos ? 0 : l.map.find_last_of('/') + 1);
+        id = id.substr(0, id.find('.'));
+        FILE* f = std::fopen((std::string(routes) + "/" + id + ".txt").c_str(), "r");
+        ASSERT_NE(f, nullptr) << "no kept route for " << l.map;
+        legs.push_back(read_route(f));
+        std::fclose(f);
+        ASSERT_FALSE(legs.back().empty()) << l.map;
+        shots += static_cast<uint32_t>(legs.back().size());
+    }
+    ASSERT_GE(legs.size(), 6u);
+    s.step();
+    s.press(A);
+    s.step();
+    for (size_t i = 0; i < legs.size(); i++) {
+        ASSERT_EQ(s.campaign.screen, Campaign::Playing) << "level " << i + 1;
+        ASSERT_EQ(s.campaign.level, static_cast<int>(i));
+        s.climb(legs[i]);
+        ASSERT_EQ(s.campaign.screen, Campaign::Card) << s.campaign.pack.levels[i].name << " not left through the top";
+        EXPECT_EQ(s.campaign.card_shots, legs[i].size());
+        s.press(A);
+        s.step();
+    }
+    ASSERT_EQ(s.campaign.screen, Campaign::End);
+    s.press(A);
+    EXPECT_TRUE(s.ended);
+    const std::string line = s.summary();
+    const PackLevel& last = s.campaign.pack.levels.back();
+    EXPECT_EQ(line.substr(line.find(", ")), ", " + std::to_string(shots) + " shots fired, " +
+                                                std::to_string(legs.size()) + " levels finished, highest row " +
+                                                std::to_string(last.height) + " of " + std::to_string(last.height) +
+                                                " in level " + std::to_string(legs.size()) + ", won");
+    Records records;
+    records.load("data/records.json");
+    for (const PackLevel& l : s.campaign.pack.levels) EXPECT_NE(records.find(l.hash), nullptr) << l.name;
+}
+
+}  // namespace
