@@ -2,3 +2,8 @@
 # as a level designer would.
 add_dependencies(test_levelcheck levelcheck)
 target_compile_definitions(test_levelcheck PRIVATE LEVELCHECK_DIR="$<TARGET_FILE_DIR:levelcheck>/")
+
+# script/levelcheck gives a failed build an exit status of its own.
+add_test(NAME LevelCheckScript.FailedBuildHasItsOwnStatus
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/levelcheck_script.sh)
+set_tests_properties(LevelCheckScript.FailedBuildHasItsOwnStatus PROPERTIES TIMEOUT 60)

@@ -433,10 +433,18 @@ case_image() {
 
 # started_elsewhere EXE [ARGS...]: from a directory with no res/ in it, the
 # game opens its window and ends with exit 0 on SIGINT, printing its summary.
+# EXE is <root>/bin/prollo: the window's class is the StartupWMClass of
+# <root>'s desktop entry, so a dock ties the window to the entry's icon.
 started_elsewhere() {
+  need_tools xprop
+  local entry="${1%/bin/prollo}/share/applications/org.prollo.Prollo.desktop" class wm_class
   rm -rf "$SCRATCH/run/res"
   game_start "$@"
   window_wait
+  class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+  wm_class=$(xprop -id "$WIN" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\(.*\)"$/\1/p')
+  [[ -n "$class" && "$class" == "$wm_class" ]] ||
+    fail "the window's class is '$wm_class', the desktop entry's StartupWMClass '$class'"
   kill -INT "$GAME_PID"
   game_wait 10
   expect_eq "exit code after SIGINT" 0 "$GAME_RC"
