@@ -99,6 +99,11 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndExitZero) {
     Parsed help = parse({"--help"});
     for (const char* named : {"--map PATH", "--scale N", "--fullscreen", "--version", "R restarts"})
         EXPECT_NE(help.out.find(named), std::string::npos) << named;
+    EXPECT_NE(help.out.find("(default: res/map.tmj in the\n"), std::string::npos) << help.out;
+    // The installed command hands the game its level first: the help names
+    // that one as the default.
+    Parsed installed = parse({"--map", "/usr/lib/prollo/res/map.tmj", "--help"});
+    EXPECT_NE(installed.out.find("(default: /usr/lib/prollo/res/map.tmj)\n"), std::string::npos) << installed.out;
 }
 
 TEST(Options, MistakesNameThemselvesThenTheUsageOnStderrAndExitTwo) {

@@ -8,6 +8,7 @@
 
 #include "Entity.hpp"
 #include "Map.hpp"
+#include "RunHooks.hpp"
 #include "config.hpp"
 #include "input.hpp"
 #include "plim.h"
@@ -48,7 +49,8 @@ int Game::init() {
 
 bool Game::update() {
     if (quit_requested) return true;
-    PLIM_CycleEvents();
+    if (poll_events) PLIM_CycleEvents();
+    if (hooks) hooks->input(*this);
     input_update();
     if (PLIM_KeyPressed(CFG_RESTART_KEY)) restart();
     // The slot is read afresh at each index: an entity deleted earlier in the
@@ -92,6 +94,7 @@ void Game::restart() {
     if (!map) return;
     map->create_entities(*this);
     SDL_Log("level restarted");
+    if (hooks) hooks->levelChanged(*this);
 }
 
 void Game::reached(double y) {

@@ -19,6 +19,7 @@
 
 class Entity;
 class Map;
+class RunHooks;
 
 class Game {
 public:
@@ -33,6 +34,9 @@ public:
     PLIM_Config config = cfg;             // what init starts the framework with
     uint32_t shots = 0;                   // launches this run, over every restart
     int top_row = INT_MIN;                // highest row a player reached, 1 the bottom one; INT_MIN: none
+    RunHooks* hooks = nullptr;            // not owned; the Run that drives this game sets it
+    bool poll_events = true;              // false: updates read only the held state hooks set
+                                          // (a search with no window to read)
 
     Game();
     ~Game();                 // map, entities in slot order, then PLIM_Quit (also after a

@@ -1,8 +1,11 @@
 #include "options.hpp"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #ifndef PROLLO_VERSION
 #define PROLLO_VERSION "unknown"
@@ -10,38 +13,43 @@
 
 namespace {
 
-const char* const USAGE =
-    "Usage: prollo [OPTION]...\n"
-    "Aim, charge and launch a ball up a shaft; leave through the top to win.\n"
-    "\n"
-    "      --map PATH     play the level in PATH (default: res/map.tmj in the\n"
-    "                     working directory)\n"
-    "      --scale N      open the window at N times 256 x 256 pixels (1 to 16)\n"
-    "      --fullscreen   start in desktop fullscreen (F11 switches back)\n"
-    "  -h, --help         print this help and exit\n"
-    "      --version      print the version and exit\n"
-    "\n"
-    "Keys: Left and Right aim, Space charges and launches, R restarts the\n"
-    "level, F1 rebinds the keys, F11 toggles fullscreen. Controllers: the\n"
-    "D-pad or left stick aims, the south face button (A) charges and launches.\n";
+const char* const DEFAULT_MAP = "res/map.tmj";
 
-enum Name { MAP, SCALE, FULLSCREEN, HELP, VERSION };
-
-struct Long {
-    const char* name;
-    Name id;
-    bool takes_value;
-};
-
-const Long LONGS[] = {
-    {"map", MAP, true},       {"scale", SCALE, true},    {"fullscreen", FULLSCREEN, false},
-    {"help", HELP, false},    {"version", VERSION, false},
-};
-
-int mistake(FILE* err) {
-    std::fputs(USAGE, err);
-    return 2;
+// The map line names the level this command plays when none is given: the
+// installed command hands the game its installed level before the player's
+// own options, and its --help must say so.
+void usage(FILE* f, const char* map) {
+    std::fputs("Usage: prollo [OPTION]...\n"
+               "Aim, charge and launch a ball up a shaft; leave through the top to win.\n"
+               "\n",
+               f);
+    if (std::strcmp(map, DEFAULT_MAP) == 0)
+        std::fputs("      --map PATH     play the level in PATH (default: res/map.tmj in the\n"
+                   "                     working directory)\n",
+                   f);
+    else
+        std::fprintf(f, "      --map PATH     play the level in PATH (default: %s)\n", map);
+    std::fputs("      --scale N      open the window at N times 256 x 256 pixels (1 to 16)\n"
+               "      --fullscreen   start in desktop fullscreen (F11 switches back)\n"
+               "  -h, --help         print this help and exit\n"
+               "      --version      print the version and exit\n"
+               "\n"
+               "Keys: Left and Right aim, Space charges and launches, R restarts the\n"
+               "level, F1 rebinds the keys, F11 toggles fullscreen. Controllers: the\n"
+               "D-pad or left stick aims, the south face button (A) charges and launches.\n",
+               f);
 }
+
+enum Id { MAP = 256, SCALE, FULLSCREEN, VERSION, HELP = 'h' };
+
+const option LONGS[] = {
+    {"map", required_argument, nullptr, MAP},
+    {"scale", required_argument, nullptr, SCALE},
+    {"fullscreen", no_argument, nullptr, FULLSCREEN},
+    {"help", no_argument, nullptr, HELP},
+    {"version", no_argument, nullptr, VERSION},
+    {nullptr, 0, nullptr, 0},
+};
 
 // A whole number 1 .. OPTIONS_MAX_SCALE, and nothing else around it.
 bool read_scale(const char* text, uint32_t* scale) {
@@ -54,94 +62,92 @@ bool read_scale(const char* text, uint32_t* scale) {
     return true;
 }
 
+// getopt_long says only "not an option" for an unknown and for an ambiguous
+// name alike; the table tells them apart.
+int matches(const char* name, std::size_t len) {
+    int n = 0;
+    for (const option* o = LONGS; o->name; o++) {
+        if (std::strncmp(o->name, name, len) != 0) continue;
+        if (std::strlen(o->name) == len) return 1;  // an exact name beats its prefixes
+        n++;
+    }
+    return n;
+}
+
+const char* long_name(int id) {
+    for (const option* o = LONGS; o->name; o++)
+        if (o->val == id) return o->name;
+    return "?";
+}
+
 }  // namespace
 
 int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err) {
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--") == 0) {
-            if (i + 1 < argc) {
-                std::fprintf(err, "prollo: unexpected argument '%s'\n", argv[i + 1]);
-                return mistake(err);
-            }
-            break;
-        }
-        if (std::strcmp(arg, "-h") == 0) {
-            std::fputs(USAGE, out);
-            return 0;
-        }
-        if (std::strncmp(arg, "--", 2) != 0) {
-            if (arg[0] == '-' && arg[1] != '\0')
-                std::fprintf(err, "prollo: invalid option -- '%s'\n", arg + 1);
-            else
-                std::fprintf(err, "prollo: unexpected argument '%s'\n", arg);
-            return mistake(err);
-        }
-
-        const char* name = arg + 2;
-        const char* eq = std::strchr(name, '=');
-        const std::size_t len = eq ? static_cast<std::size_t>(eq - name) : std::strlen(name);
-        const Long* match = nullptr;
-        int matches = 0;
-        for (const Long& l : LONGS) {
-            if (std::strncmp(l.name, name, len) != 0) continue;
-            if (std::strlen(l.name) == len) {  // an exact name beats its prefixes
-                match = &l;
-                matches = 1;
-                break;
-            }
-            match = &l;
-            ++matches;
-        }
-        if (matches == 0 || len == 0) {
-            std::fprintf(err, "prollo: unrecognized option '%.*s'\n", static_cast<int>(len + 2), arg);
-            return mistake(err);
-        }
-        if (matches > 1) {
-            std::fprintf(err, "prollo: option '%.*s' is ambiguous\n", static_cast<int>(len + 2), arg);
-            return mistake(err);
-        }
-
-        const char* value = nullptr;
-        if (match->takes_value) {
-            if (eq) {
-                value = eq + 1;
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                std::fprintf(err, "prollo: option '--%s' requires an argument\n", match->name);
-                return mistake(err);
-            }
-        } else if (eq) {
-            std::fprintf(err, "prollo: option '--%s' doesn't allow an argument\n", match->name);
-            return mistake(err);
-        }
-
-        switch (match->id) {
+    // getopt_long keeps its place in globals and may permute argv: it works
+    // on a copy, from the start, and says nothing itself (the messages go to
+    // err, which need not be stderr).
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+    opterr = 0;
+    optind = 0;
+    // "+": the first argument that is no option ends the options, as "--" does.
+    for (;;) {
+        const int previous = optind == 0 ? 1 : optind;
+        const int c = getopt_long(argc, args.data(), "+:h", LONGS, nullptr);
+        if (c == -1) break;
+        const char* arg = args[previous];
+        switch (c) {
         case MAP:
-            if (*value == '\0') {
+            if (*optarg == '\0') {
                 std::fprintf(err, "prollo: option '--map' needs a path\n");
-                return mistake(err);
+                usage(err, options->map);
+                return 2;
             }
-            options->map = value;
+            options->map = optarg;
             break;
         case SCALE:
-            if (!read_scale(value, &options->scale)) {
-                std::fprintf(err, "prollo: invalid scale '%s' (a whole number from 1 to %u)\n", value,
+            if (!read_scale(optarg, &options->scale)) {
+                std::fprintf(err, "prollo: invalid scale '%s' (a whole number from 1 to %u)\n", optarg,
                              OPTIONS_MAX_SCALE);
-                return mistake(err);
+                usage(err, options->map);
+                return 2;
             }
             break;
         case FULLSCREEN:
             options->fullscreen = true;
             break;
         case HELP:
-            std::fputs(USAGE, out);
+            usage(out, options->map);
             return 0;
         case VERSION:
             std::fprintf(out, "prollo %s\n", PROLLO_VERSION);
             return 0;
+        case ':':
+            std::fprintf(err, "prollo: option '--%s' requires an argument\n", long_name(optopt));
+            usage(err, options->map);
+            return 2;
+        default:  // '?'
+            if (std::strncmp(arg, "--", 2) != 0) {
+                std::fprintf(err, "prollo: invalid option -- '%c'\n", optopt);
+            } else if (optopt != 0) {
+                std::fprintf(err, "prollo: option '--%s' doesn't allow an argument\n", long_name(optopt));
+            } else {
+                const char* name = arg + 2;
+                const char* eq = std::strchr(name, '=');
+                const std::size_t len = eq ? static_cast<std::size_t>(eq - name) : std::strlen(name);
+                std::fprintf(err,
+                             len > 0 && matches(name, len) > 1 ? "prollo: option '%.*s' is ambiguous\n"
+                                                                : "prollo: unrecognized option '%.*s'\n",
+                             static_cast<int>(len + 2), arg);
+            }
+            usage(err, options->map);
+            return 2;
         }
+    }
+    if (optind < argc) {
+        std::fprintf(err, "prollo: unexpected argument '%s'\n", args[optind]);
+        usage(err, options->map);
+        return 2;
     }
     return OPTIONS_START;
 }

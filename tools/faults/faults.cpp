@@ -52,6 +52,7 @@
 
 #include "Entity.hpp"
 #include "Game.hpp"
+#include "Run.hpp"
 #include "Player.hpp"
 #include "event_push.hpp"
 #include "filebuf.hpp"
@@ -358,6 +359,17 @@ void watch(const Game& game, int* last_state) {
     *last_state = p->state;
 }
 
+// The game's script and its watch as hooks of the one run loop.
+struct Scripted : RunHooks {
+    int frame = 0;
+    int state = -1;
+    void beforeUpdate(Game&) override { script(frame++); }
+    bool updated(Game& game) override {
+        watch(game, &state);
+        return false;
+    }
+};
+
 // The game as its entry runs it, with the script's events before each update.
 // With music, a sound plays as music from the start: the game itself plays
 // none, so this is the only way its calls get made.
@@ -365,32 +377,22 @@ int play(bool music) {
     int code = 0;
     armed = true;
     {
-        Game game;
-        const int init = game.init();
+        Scripted hooks;
+        Run run(&hooks);
+        const int init = run.start();
         start_up_end = allocations;
+        seen.start_up_log_lines = seen.log_lines;
         if (init != 0) {
-            seen.start_up_log_lines = seen.log_lines;
-            filebuf_deinit();
             code = 1;
         } else {
-            seen.start_up_log_lines = seen.log_lines;
             plim_testing_unpace(); // unpaced: the sweep runs thousands of games
             if (music) {
                 PLIM_SetMusicVolume(0.5f);
                 PLIM_PlayMusic("res/shot.wav", -1);
             }
-            int state = -1;
-            for (int frame = 0;; frame++) {
-                script(frame);
-                if (game.update()) break;
-                watch(game, &state);
-                PLIM_DrawBegin();
-                game.draw();
-                PLIM_DrawEnd();
-            }
+            run.play();
             seen.frames = static_cast<int>(PLIM_GetTick());
             play_end = allocations;
-            filebuf_deinit();
         }
     }
     armed = false;

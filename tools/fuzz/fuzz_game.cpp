@@ -31,6 +31,7 @@
 
 #include "Entity.hpp"
 #include "Game.hpp"
+#include "Run.hpp"
 #include "Map.hpp"
 #include "Player.hpp"
 #include "Trail.hpp"
@@ -215,14 +216,33 @@ void play(const uint8_t* input, std::size_t size) {
     std::fclose(f);
 
     {
-        Game game;
-        if (game.init() != 0) {
+        // The script's actions before each update, the table's checks after
+        // it, and every frame must show.
+        struct Fuzzed : RunHooks {
+            Script& script;
+            uint64_t tick = 0;
+            explicit Fuzzed(Script& s) : script(s) {}
+            void beforeUpdate(Game&) override {
+                take_action(script, script.next());
+                tick = PLIM_GetTick();
+            }
+            bool updated(Game& game) override {
+                check_table(game);
+                return false;
+            }
+            void frameEnd(Game&) override {
+                // With every resource loaded nothing keeps a frame from showing.
+                if (PLIM_GetTick() != tick + 1) fail("a frame was not presented");
+            }
+        } hooks(script);
+        Run run(&hooks);
+        Game& game = run.game;
+        if (run.start() != 0) {
             if (plim_testing_window() && game.map && !game.map->error) {
                 // Only a missing resource can stop a good map here; the
                 // build ships them all.
                 fail("a loaded map did not start");
             }
-            filebuf_deinit();
             return;
         }
         std::remove("res/map.tmj"); // read whole by now
@@ -235,23 +255,13 @@ void play(const uint8_t* input, std::size_t size) {
         if (frames > MAX_FRAMES) frames = MAX_FRAMES;
         if (frames < 2) frames = 2;
 
-        for (int64_t frame = 0; frame < frames; frame++) {
-            take_action(script, script.next());
-            const uint64_t tick = PLIM_GetTick();
-            if (game.update()) break;
-            check_table(game);
-            PLIM_DrawBegin();
-            game.draw();
-            PLIM_DrawEnd();
-            // With every resource loaded nothing keeps a frame from showing.
-            if (PLIM_GetTick() != tick + 1) fail("a frame was not presented");
+        while (run.frames < static_cast<uint64_t>(frames) && run.step()) {
         }
         // Back to windowed, so the switch's memory of it matches the next
         // input's fresh window.
         SDL_Window* window = plim_testing_window();
         if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
             PLIM_ToggleFullscreen();
-        filebuf_deinit();
     } // the real teardown: map, entities, framework
 }
 

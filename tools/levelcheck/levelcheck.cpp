@@ -61,6 +61,7 @@
 #include "Game.hpp"
 #include "Map.hpp"
 #include "Player.hpp"
+#include "Run.hpp"
 #include "base64.hpp"
 #include "config.hpp"
 #include "filebuf.hpp"
@@ -197,14 +198,14 @@ void hold(const Buttons& b) {
     plim_testing_hold(PLIM_BUTTON_A, b.action);
 }
 
-// One update of the level with some buttons held. The search runs the player
-// alone and drops its trail at once (trails never touch the player); the
-// replay runs the real frame loop.
+// One update of the level with some buttons held, through the game's own
+// run loop: the search steps it without drawing, the replay draws every
+// frame (and shows it with --show).
 class Runner {
 public:
-    Game& game;
+    Run& loop;
     Player* player;
-    bool whole_loop;
+    Game& game = loop.game;
     std::vector<Vec2>* path = nullptr; // when set, every update's position
     bool stopped = false;              // a stop signal, or the window closed
     struct Hit {
@@ -212,6 +213,8 @@ public:
         bool rising;
     };
     std::vector<Hit> wall_hits;        // and where it hit a wall in the air
+
+    Runner(Run& loop, Player* player) : loop(loop), player(player) {}
 
     // false once the game has ended
     bool step(const Buttons& b) {
@@ -232,22 +235,10 @@ public:
     }
 
     bool step_once() {
-        if (!whole_loop) {
-            input_update();
-            player->update(game);
-            for (int i = 1; i < Game::SLOTS && game.entities[i]; i++) {
-                delete game.entities[i];
-                game.entities[i] = nullptr;
-            }
-            return !game.quit_requested;
-        }
-        if (stop_signal || game.update()) {
+        if (stop_signal || !loop.step()) {
             stopped = stop_signal || !game.quit_requested;
             return false;
         }
-        PLIM_DrawBegin();
-        game.draw();
-        PLIM_DrawEnd();
         return true;
     }
 
@@ -656,6 +647,14 @@ int lint(const char* path, const Map& map) {
 
 // --- the route ---------------------------------------------------------------
 
+// Where the game puts the player of the map's one spawn cell, from the
+// game's own spawning.
+Vec2 spawn_position(const Map& map) {
+    Game game;
+    map.create_entities(game);
+    return game.entities[0] ? game.entities[0]->pos : Vec2();
+}
+
 int spawn_count(const Map& map) {
     int n = 0;
     for (uint32_t y = 0; y < map.height; y++)
@@ -706,38 +705,46 @@ void print_stop(const char* path, const Route& route, int least, Outcome outcome
 
 // Lints the map at path, finds the route and prints it; the exit status.
 int find_route(const char* path, int least, bool picture, Route& route) {
-    Game game;
-    game.map = new Map(path);
-    if (!game.map || game.map->error) {
-        std::printf("%s: the map is refused\n", path);
-        return EXIT_REFUSED;
+    {
+        Map* map = new Map(path);
+        const bool loaded = map && !map->error;
+        const int spawns = loaded ? spawn_count(*map) : 0;
+        if (loaded) {
+            std::printf("%s: %u x %u cells", path, map->width, map->height);
+            if (spawns == 1) std::printf(", spawn at %s", where(spawn_position(*map)).c_str());
+            std::printf("\n");
+            lint(path, *map);
+        }
+        delete map;
+        if (!loaded) {
+            std::printf("%s: the map is refused\n", path);
+            return EXIT_REFUSED;
+        }
+        if (spawns != 1) {
+            std::printf(spawns ? "%s: %d spawn cells; the route starts from exactly one\n"
+                               : "%s: no spawn cell (tile 30, cell value 31): the game would start without a "
+                                 "player\n",
+                        path, spawns);
+            return EXIT_REFUSED;
+        }
     }
-    const int spawns = spawn_count(*game.map);
-    Player* player = nullptr;
-    if (spawns == 1) {
-        game.map->create_entities(game);
-        player = static_cast<Player*>(game.entities[0]);
-        if (!player) return EXIT_REFUSED;
-        std::printf("%s: %u x %u cells, spawn at %s\n", path, game.map->width, game.map->height,
-                    where(player->pos).c_str());
-    } else {
-        std::printf("%s: %u x %u cells\n", path, game.map->width, game.map->height);
-    }
-    lint(path, *game.map);
-    if (spawns != 1) {
-        std::printf(spawns ? "%s: %d spawn cells; the route starts from exactly one\n"
-                           : "%s: no spawn cell (tile 30, cell value 31): the game would start without a player\n",
-                    path, spawns);
-        return EXIT_REFUSED;
-    }
-    if (PLIM_Init(cfg) != 0) return EXIT_REFUSED;
-    if (PLIM_ImageLoad("res/player.bmp") < 0) return EXIT_REFUSED;
-
-    // The search plays no sounds (none are loaded) and would log every
-    // attempt; only its own report matters. The framework logs on its own
-    // again before the route is printed.
+    // The search only reads the player's body; its frames are never shown,
+    // and it would log every sound it plays and every trail. Only its own
+    // report matters: the framework logs on its own again before the route
+    // is printed.
     SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_CRITICAL);
-    Runner run = {game, player, false, nullptr, false, {}};
+    Run loop;
+    loop.drawing = false;
+    loop.game.poll_events = false;
+    loop.game.map_path = path;
+    Player* player = loop.start() == 0 ? dynamic_cast<Player*>(loop.game.entities[0]) : nullptr;
+    if (!player) {
+        SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO);
+        return EXIT_REFUSED;
+    }
+    plim_testing_unpace();
+    Game& game = loop.game;
+    Runner run(loop, player);
     const Outcome outcome = search(run, route, least);
     watch.clear();
     if (outcome != Outcome::Found) {
@@ -790,16 +797,14 @@ int find_route(const char* path, int least, bool picture, Route& route) {
 // Plays the route through Game::init and the frame loop, checking every
 // landing against the search.
 int replay(const Route& route, bool show) {
-    Game game;
-    Player* player = game.init() == 0 ? static_cast<Player*>(game.entities[0]) : nullptr;
-    if (!player) {
-        filebuf_deinit();
-        return EXIT_REFUSED;
-    }
+    Run loop;
+    Game& game = loop.game;
+    Player* player = loop.start() == 0 ? dynamic_cast<Player*>(game.entities[0]) : nullptr;
+    if (!player) return EXIT_REFUSED;
     if (!show) {
         plim_testing_unpace(); // as fast as it goes
     }
-    Runner run = {game, player, true, nullptr, false, {}};
+    Runner run(loop, player);
     reset_buttons();
     run.settle();
     for (size_t i = 0; i < route.legs.size() && !run.stopped; i++) {
@@ -809,22 +814,19 @@ int replay(const Route& route, bool show) {
         if (!settled || run.exited() || player->pos.x != leg.rest.x || player->pos.y != leg.rest.y) {
             std::printf("replay: shot %zu (%s) rests at %s, the search had %s\n", i + 1, describe(leg.shot).c_str(),
                         where(player->pos).c_str(), where(leg.rest).c_str());
-            filebuf_deinit();
             return EXIT_REPLAY;
         }
     }
     if (run.stopped) {
         std::printf("replay: stopped after %llu frames\n", (unsigned long long)PLIM_GetTick());
-        filebuf_deinit();
         return EXIT_STOPPED;
     }
     // The update after the player's quit reports the end of the game.
     for (int i = 0; i < 4 && !game.quit_requested; i++) run.step({false, false, false});
-    const bool ended = game.quit_requested && game.update();
+    const bool ended = game.quit_requested && !loop.step();
     std::printf(ended ? "replay: the game ended through the top after %s, %llu frames\n"
                       : "replay: the last shot did not end the game (%s, %llu frames)\n",
                 plural((long)route.legs.size(), "shot", "shots").c_str(), (unsigned long long)PLIM_GetTick());
-    filebuf_deinit();
     return ended ? EXIT_ROUTE : EXIT_REPLAY;
 }
 

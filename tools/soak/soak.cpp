@@ -41,6 +41,7 @@
 
 #include "Entity.hpp"
 #include "Game.hpp"
+#include "Run.hpp"
 #include "Map.hpp"
 #include "Player.hpp"
 #include "event_push.hpp"
@@ -224,11 +225,29 @@ bool soak_level(const Options& opt, const char* name, Level level) {
     double head_us = 0, tail_us = 0;
     long head_n = 0, tail_n = 0;
 
+    // Random hands before each update, the clocks around it.
+    struct Clocks : RunHooks {
+        Hands& hands;
+        Player* player = nullptr;
+        int before = 0;
+        Uint64 t0 = 0, t1 = 0;
+        explicit Clocks(Hands& h) : hands(h) {}
+        void beforeUpdate(Game&) override {
+            hands.step();
+            before = player->state;
+            t0 = SDL_GetPerformanceCounter();
+        }
+        bool updated(Game&) override {
+            t1 = SDL_GetPerformanceCounter();
+            return false;
+        }
+    } clocks(hands);
+
     while (ok && done < opt.updates) {
-        Game game;
-        if (game.init() != 0) {
+        Run run(&clocks);
+        Game& game = run.game;
+        if (run.start() != 0) {
             std::fprintf(stderr, "soak: Game::init failed after %ld updates\n", done);
-            filebuf_deinit();
             ok = false;
             break;
         }
@@ -238,7 +257,6 @@ bool soak_level(const Options& opt, const char* name, Level level) {
         Player* player = find_player(game);
         if (!player) {
             std::fprintf(stderr, "soak: the level spawns no player\n");
-            filebuf_deinit();
             ok = false;
             break;
         }
@@ -257,18 +275,10 @@ bool soak_level(const Options& opt, const char* name, Level level) {
         const double floor_y = 16.0 * game.map->height;
         const long started = done;
 
-        for (;;) {
-            if (done >= opt.updates) break;
-            hands.step();
-            const int before = player->state;
-            const Uint64 t0 = SDL_GetPerformanceCounter();
-            const bool stop = game.update();
-            const Uint64 t1 = SDL_GetPerformanceCounter();
-            if (stop) break;
-            PLIM_DrawBegin();
-            game.draw();
-            PLIM_DrawEnd();
-            const Uint64 t2 = SDL_GetPerformanceCounter();
+        clocks.player = player;
+        while (done < opt.updates && run.step()) {
+            const Uint64 t0 = clocks.t0, t1 = clocks.t1, t2 = SDL_GetPerformanceCounter();
+            const int before = clocks.before;
 
             Slice& s = slice[static_cast<size_t>(done * slices / opt.updates)];
             const double up = static_cast<double>(t1 - t0) * us_per_tick;
@@ -313,7 +323,6 @@ bool soak_level(const Options& opt, const char* name, Level level) {
             }
             if (!ok) break;
         }
-        filebuf_deinit(); // as the game's own entry does before the game goes
         if (ok && done == started) {
             // Ending before the first frame would restart games forever.
             std::fprintf(stderr, "soak: a game ended at its first update\n");

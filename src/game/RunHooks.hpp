@@ -1,0 +1,26 @@
+// What a program hands the frame loop (Run) to take part in a run without
+// retyping it: a tool's scripted input, a replay's buttons, a benchmark's
+// clocks, a check at the end of each frame. Every hook is optional; the
+// game itself runs with none.
+#pragma once
+
+class Game;
+
+class RunHooks {
+public:
+    virtual ~RunHooks() = default;
+
+    // Before the update: events pushed here are polled by this update.
+    virtual void beforeUpdate(Game&) {}
+    // Inside the update, after the events were drained and before the button
+    // tracker advances: the held buttons set here are the ones this update
+    // reads, whatever the devices said.
+    virtual void input(Game&) {}
+    // After an update that did not stop the game; true ends the run before
+    // this frame is drawn.
+    virtual bool updated(Game&) { return false; }
+    // After the frame was presented (after the update, when not drawing).
+    virtual void frameEnd(Game&) {}
+    // The game put a level in play again: a restart, another level, a reload.
+    virtual void levelChanged(Game&) {}
+};
