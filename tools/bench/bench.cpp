@@ -739,8 +739,9 @@ void report_frame_split(Report& r, const Measurements& m) {
     r.add("");
     const Rounds& sw = m.frames[0].sides[SIDE_GAME];
     if (!std::isnan(sw.med("split_map_med"))) {
-        r.add("Inside `Game::draw` on the software renderer: the clear " + fmt(sw.med("split_clear_med"), 1) +
-              " µs, the map's tiles " + fmt(sw.med("split_map_med"), 1) + " µs, the " + fmt(sw.med("entities"), 0) +
+        r.add("Inside \"begin + draw\" on the software renderer, split where the first tile and the first sprite go to");
+        r.add("SDL: `PLIM_DrawBegin` and the clear " + fmt(sw.med("split_clear_med"), 1) + " µs, the map's tiles " +
+              fmt(sw.med("split_map_med"), 1) + " µs, the " + fmt(sw.med("entities"), 0) +
               " sprites (the player and its trail, rotated, with the aim line) " + fmt(sw.med("split_sprites_med"), 1) +
               " µs.");
         r.add("");
