@@ -11,13 +11,14 @@ else()
   message(STATUS "python3 not found: Content.ResourcesMatchSources is left out")
 endif()
 
-# The search is the slow part: about half a minute under the sanitizers.
-add_test(NAME Content.LevelHasRoute
-         COMMAND levelcheck ${CMAKE_SOURCE_DIR}/res/map.tmj)
+# The search is the slow part, and the longest entry of the suite under the
+# sanitizers, so it runs once: --replay lints the shipped level, searches its
+# route (exit 2 when there is none) and then plays that route through the
+# whole game loop (exit 4 when the game goes elsewhere).
 add_test(NAME Content.RouteReplaysInGame
          COMMAND levelcheck --replay
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-set_tests_properties(Content.LevelHasRoute Content.RouteReplaysInGame PROPERTIES
+set_tests_properties(Content.RouteReplaysInGame PROPERTIES
   TIMEOUT 600 ENVIRONMENT "${PROLLO_TEST_ENV}")
 
 # Exit status 77: the editor is not installed.
