@@ -25,8 +25,10 @@ using testing_support::write_file;
 
 namespace {
 
-// The levelcheck program of this build, in bin/ beside its copy of res/.
+// The levelcheck program of this build, in bin/ beside its copy of res/,
+// and the same program built for Release.
 const std::string TOOL_DIR = LEVELCHECK_DIR;
+const std::string RELEASE_DIR = LEVELCHECK_RELEASE_DIR;
 
 // One character per cell: '#' brick, '@' spawn, '.' empty, 'F' brick flipped
 // horizontally, 'D' brick turned diagonally, 'U' a cell value the game
@@ -73,11 +75,12 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Runs levelcheck in the current directory with `env` added ("NAME=value",
-// or "NAME" to remove it); sends `sig` after `after` seconds when given.
+// Runs levelcheck (the one in `dir`) in the current directory with `env`
+// added ("NAME=value", or "NAME" to remove it); sends `sig` after `after`
+// seconds when given.
 Outcome levelcheck(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int sig = 0,
-               double after = 0) {
-    const std::string exe = TOOL_DIR + "levelcheck";
+                   double after = 0, const std::string& dir = TOOL_DIR) {
+    const std::string exe = dir + "levelcheck";
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -146,14 +149,15 @@ TEST(LevelCheck, ExitCodesTellWhatHappened) {
 }
 
 // Nothing in the report depends on the run: no time, no uninitialised
-// count. Progress is for a terminal only.
+// count. Progress is for a terminal only. The optimised build, where a value
+// left uninitialised is likeliest to differ, and the search is quick.
 TEST(LevelCheck, SameReportEveryRun) {
     ScratchDir dir;
     // A route of four shots, three of them off a wall.
     write_file("map.tmj", level({"#....#", "#....#", "#....#", "#....#", "#.####", "#....#", "#....#", "#....#",
                                  "#....#", "##...#", "#@...#", "######"}));
-    const Outcome first = levelcheck({"--picture", "map.tmj"});
-    const Outcome second = levelcheck({"--picture", "map.tmj"});
+    const Outcome first = levelcheck({"--picture", "map.tmj"}, {}, 0, 0, RELEASE_DIR);
+    const Outcome second = levelcheck({"--picture", "map.tmj"}, {}, 0, 0, RELEASE_DIR);
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_EQ(first.out, second.out);
     EXPECT_TRUE(has(first.out, "  # brick  . empty")) << "the picture's legend";
