@@ -381,12 +381,12 @@ public:
     }
     void drawn() override {
         t2_ = now_ns();
+        g_stamps.split = false; // PLIM_DrawEnd's own copy is not a sprite
         if (list) list->end();
     }
     void frameEnd(Game& game) override {
         rend.wait();
         const uint64_t t3 = now_ns();
-        g_stamps.split = false;
         if (split && g_stamps.tiles && g_stamps.sprites) {
             begin_clear.push_back(us(t1_, g_stamps.tiles));
             tiles.push_back(us(g_stamps.tiles, g_stamps.sprites));
