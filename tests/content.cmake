@@ -12,11 +12,11 @@ else()
 endif()
 
 # The search is the slow part, so it runs once, on the Release levelcheck
-# (tests/levelcheck.cmake): --replay lints the shipped level, searches its
+# (tests/CMakeLists.txt): --replay lints the shipped level, searches its
 # route (exit 2 when there is none) and then plays that route through the
 # whole game loop (exit 4 when the game goes elsewhere).
 add_test(NAME Content.RouteReplaysInGame
-         COMMAND ${CMAKE_BINARY_DIR}/levelcheck-release/bin/levelcheck --replay
+         COMMAND ${PROLLO_ROUTE_CHECKER} --replay
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(Content.RouteReplaysInGame PROPERTIES
   TIMEOUT 600 ENVIRONMENT "${PROLLO_TEST_ENV}")

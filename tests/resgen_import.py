@@ -71,7 +71,7 @@ def tiled_map(*layers, **root):
 
 level_txt = os.path.join(os.path.dirname(os.path.abspath(RESGEN)), "level.txt")
 cells = [v for row in resgen.load_level(level_txt) for v in row]
-W, H = resgen.MAP_COLUMNS, resgen.MAP_ROWS
+W, H = resgen.MAP_COLUMNS, len(cells) // resgen.MAP_COLUMNS
 work = tempfile.mkdtemp(prefix="resgen-import-")
 try:
     def run_import(text):

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Camera.hpp"
+#include "Game.hpp"
+#include "Map.hpp"
+#include "world_support.hpp"
 
 namespace {
 
@@ -51,6 +54,28 @@ TEST(Camera, FollowingItsOwnPositionStaysPut) {
     cam.follow(cam.pos);  // target aliases pos
     EXPECT_EQ(cam.pos.x, 3.7);
     EXPECT_EQ(cam.pos.y, -12.25);
+}
+
+// Up to 64 rows the view stops at world y 1024; a taller map lets it follow
+// the player down to the map's last row, and no further.
+TEST(Camera, TheViewReachesTheBottomOfATallMap) {
+    testing_support::ScratchDir dir;
+    struct Case {
+        uint32_t rows;
+        int lowest;
+    } cases[] = {{21, -768}, {64, -768}, {65, -784}, {198, -2912}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows");
+        std::vector<std::string> rows(c.rows, "................");
+        world::write_map(rows);
+        Game game;
+        game.map = new Map("res/map.tmj");
+        ASSERT_FALSE(game.map->error);
+        game.fitCamera();
+        EXPECT_EQ(game.camera.lowest, c.lowest);
+        game.camera.pos.y = 1e9;
+        EXPECT_EQ(game.camera.Y(), c.lowest);
+    }
 }
 
 }  // namespace

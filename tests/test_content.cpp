@@ -1,15 +1,22 @@
 // The shipped resources as the game meets them: images SDL can read at the
-// sizes the code assumes, short clean sounds, and a level that keeps the
-// player inside it.
+// sizes the code assumes, short clean sounds, a font for every printable
+// character, and a pack of levels that keep the player inside them.
 #include <SDL.h>
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Map.hpp"
 #include "filebuf.hpp"
+#include "font_layout.hpp"
+#include "plim_testing.h"
 #include "support.hpp"
 
 using testing_support::exe_dir;
@@ -24,6 +31,48 @@ struct Rgba {
 Rgba pixel(SDL_Surface* s, int x, int y) {
     const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
     return {p[0], p[1], p[2], p[3]};
+}
+
+// An image file as RGBA32, or null.
+SDL_Surface* load_rgba(const std::string& path) {
+    SDL_Surface* raw = SDL_LoadBMP(path.c_str());
+    if (!raw) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    return s;
+}
+
+struct PackLevel {
+    std::string name, map; // map relative to res/
+};
+
+// The shipped pack's name and levels; a fault is a test failure.
+std::pair<std::string, std::vector<PackLevel>> shipped_pack() {
+    std::pair<std::string, std::vector<PackLevel>> pack;
+    const std::string path = exe_dir() + "res/pack.json";
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    EXPECT_NE(rw, nullptr) << path;
+    if (!rw) return pack;
+    std::string text(static_cast<size_t>(SDL_RWsize(rw)), '\0');
+    const size_t got = SDL_RWread(rw, &text[0], 1, text.size());
+    SDL_RWclose(rw);
+    EXPECT_EQ(got, text.size());
+    cJSON* root = cJSON_Parse(text.c_str());
+    EXPECT_NE(root, nullptr) << "res/pack.json is not JSON";
+    const cJSON* name = cJSON_GetObjectItemCaseSensitive(root, "name");
+    const cJSON* levels = cJSON_GetObjectItemCaseSensitive(root, "levels");
+    EXPECT_TRUE(cJSON_IsString(name)) << "the pack has a name";
+    EXPECT_TRUE(cJSON_IsArray(levels)) << "the pack has levels";
+    if (cJSON_IsString(name)) pack.first = name->valuestring;
+    const cJSON* level = nullptr;
+    cJSON_ArrayForEach(level, levels) {
+        const cJSON* n = cJSON_GetObjectItemCaseSensitive(level, "name");
+        const cJSON* m = cJSON_GetObjectItemCaseSensitive(level, "map");
+        EXPECT_TRUE(cJSON_IsString(n) && cJSON_IsString(m)) << "level " << pack.second.size() + 1;
+        if (cJSON_IsString(n) && cJSON_IsString(m)) pack.second.push_back({n->valuestring, m->valuestring});
+    }
+    cJSON_Delete(root);
+    return pack;
 }
 
 }  // namespace
@@ -55,6 +104,85 @@ TEST(Content, ImagesLoadAtTheirSizes) {
         EXPECT_EQ(pixel(s, c.solid_x, c.solid_y).a, 255) << c.path;
         SDL_FreeSurface(s);
     }
+}
+
+TEST(Content, FontDrawsEveryPrintableCharacterInItsCell) {
+    SDL_Surface* s = load_rgba(exe_dir() + CFG_FONT_IMAGE);
+    ASSERT_NE(s, nullptr) << SDL_GetError();
+    ASSERT_EQ(s->w, CFG_FONT_COLUMNS * CFG_FONT_CELL_W);
+    ASSERT_EQ(s->h, CFG_FONT_ROWS * CFG_FONT_CELL_H);
+    ASSERT_GE(CFG_FONT_COLUMNS * CFG_FONT_ROWS, CFG_FONT_LAST - CFG_FONT_FIRST + 1);
+    std::vector<std::string> shapes;
+    for (int c = CFG_FONT_FIRST; c <= CFG_FONT_LAST; c++) {
+        const int i = c - CFG_FONT_FIRST;
+        const int ox = i % CFG_FONT_COLUMNS * CFG_FONT_CELL_W, oy = i / CFG_FONT_COLUMNS * CFG_FONT_CELL_H;
+        std::string shape;
+        int lit = 0, below = 0;
+        for (int y = 0; y < CFG_FONT_CELL_H; y++)
+            for (int x = 0; x < CFG_FONT_CELL_W; x++) {
+                const Rgba p = pixel(s, ox + x, oy + y);
+                // White or clear: the drawing colour tints it, and nothing
+                // half transparent fringes it when scaled.
+                ASSERT_TRUE(p.a == 0 || (p.a == 255 && p.r == 255 && p.g == 255 && p.b == 255))
+                    << "'" << (char)c << "' at " << x << ", " << y;
+                if (p.a == 0) continue;
+                lit++;
+                below += y >= CFG_FONT_ASCENT;
+                EXPECT_TRUE(x < CFG_FONT_GLYPH_W && y < CFG_FONT_GLYPH_H)
+                    << "'" << (char)c << "' reaches outside its glyph at " << x << ", " << y;
+                shape += std::to_string(x * CFG_FONT_CELL_H + y) + ",";
+            }
+        EXPECT_EQ(lit == 0, c == ' ') << "'" << (char)c << "' has " << lit << " pixels";
+        if (c == ' ') continue;
+        // Only these reach below the baseline.
+        EXPECT_EQ(below > 0, std::strchr("gjpqy,;", c) != nullptr) << "'" << (char)c << "'";
+        for (size_t k = 0; k < shapes.size(); k++)
+            EXPECT_NE(shapes[k], shape) << "'" << (char)c << "' is drawn as '" << (char)(CFG_FONT_FIRST + 1 + k)
+                                        << "'";
+        shapes.push_back(shape);
+    }
+    SDL_FreeSurface(s);
+}
+
+class ContentFramework : public testing_support::FrameworkStarted {};
+
+TEST_F(ContentFramework, FontLoadsThroughTheFramework) {
+    const int id = PLIM_ImageLoad(CFG_FONT_IMAGE);
+    ASSERT_GE(id, 0);
+    const PLIM_TestingImage image = plim_testing_image(id);
+    EXPECT_EQ(image.width, CFG_FONT_COLUMNS * CFG_FONT_CELL_W);
+    EXPECT_EQ(image.height, CFG_FONT_ROWS * CFG_FONT_CELL_H);
+}
+
+TEST(Content, PackHoldsSixOrMoreLevelsFromShortToLong) {
+    const auto pack = shipped_pack();
+    const std::vector<PackLevel>& levels = pack.second;
+    EXPECT_FALSE(pack.first.empty()) << "the pack's name";
+    ASSERT_GE(levels.size(), 6u);
+    EXPECT_LE(levels.size(), 100u);
+    std::set<std::string> names, maps;
+    std::vector<uint32_t> heights;
+    for (const PackLevel& l : levels) {
+        EXPECT_FALSE(l.name.empty());
+        EXPECT_TRUE(names.insert(l.name).second) << "two levels are called " << l.name;
+        EXPECT_TRUE(maps.insert(l.map).second) << l.map << " is in the pack twice";
+        // Inside the pack's folder, as a plain relative path to a plain file.
+        EXPECT_FALSE(l.map.empty() || l.map[0] == '/' || l.map.find("..") != std::string::npos ||
+                     l.map.find('\\') != std::string::npos)
+            << l.map;
+        struct stat st;
+        const std::string path = exe_dir() + "res/" + l.map;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+        Map map(path.c_str());
+        ASSERT_FALSE(map.error) << l.map;
+        EXPECT_EQ(map.width, 16u) << l.map;
+        heights.push_back(map.height);
+    }
+    filebuf_deinit();
+    EXPECT_EQ(maps.count("map.tmj"), 1u) << "the level the game plays without options is in the pack";
+    EXPECT_LE(heights.front(), 24u) << "the first level is a short climb";
+    EXPECT_GE(heights.back(), 192u) << "the last level is a long one";
 }
 
 TEST(Content, PlayerIsLightEnoughToTint) {
@@ -106,11 +234,16 @@ TEST(Content, SoundsAreShortCleanAndNormalised) {
     }
 }
 
-TEST(Content, LevelKeepsThePlayerInside) {
-    Map map((exe_dir() + "res/map.tmj").c_str());
+// Walls, floor, one spawn near the bottom, a way out, decoration on brick:
+// every map of the pack, and res/map.tmj at the size it has always had.
+static void expect_level_keeps_the_player_inside(const std::string& name) {
+    SCOPED_TRACE(name);
+    Map map((exe_dir() + "res/" + name).c_str());
     ASSERT_FALSE(map.error);
     ASSERT_EQ(map.width, 16u);
-    ASSERT_EQ(map.height, 64u);
+    if (name == "map.tmj") {
+        ASSERT_EQ(map.height, 64u);
+    }
     const int w = (int)map.width, h = (int)map.height;
     int spawns = 0, spawn_row = -1, open_top = 0;
     std::set<int> values;
@@ -136,4 +269,9 @@ TEST(Content, LevelKeepsThePlayerInside) {
     EXPECT_GE(open_top, 1) << "no way out through the top row";
     EXPECT_EQ(values, (std::set<int>{0, 1, 11, 21, 31})) << "empty, brick, grass, crystal, spawn";
     filebuf_deinit();
+}
+
+TEST(Content, LevelKeepsThePlayerInside) {
+    expect_level_keeps_the_player_inside("map.tmj");
+    for (const PackLevel& l : shipped_pack().second) expect_level_keeps_the_player_inside(l.map);
 }

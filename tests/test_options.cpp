@@ -148,3 +148,20 @@ TEST(Options, BadScalesAreRefused) {
         EXPECT_EQ(p.options.scale, 1u) << "left as it was";
     }
 }
+
+TEST(Options, PracticeRowsAndWatching) {
+    Parsed p = parse({"--start-row", "40", "--watch"});
+    EXPECT_EQ(p.result, OPTIONS_START) << p.err;
+    EXPECT_EQ(p.options.start_row, 40);
+    EXPECT_TRUE(p.options.watch);
+    Parsed none = parse({});
+    EXPECT_EQ(none.options.start_row, 0) << "the spawn";
+    EXPECT_FALSE(none.options.watch);
+    for (const char* v : {"0", "-3", "x", "2.5", "", "99999999999"}) {
+        SCOPED_TRACE(std::string("'") + v + "'");
+        Parsed bad = parse({"--start-row", v});
+        EXPECT_EQ(bad.result, 2);
+        EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')),
+                  std::string("prollo: invalid row '") + v + "' (a whole number from 1)");
+    }
+}

@@ -12,8 +12,8 @@ int Camera::Y() const {
     // sends NaN to the top of the world, where a fresh camera looks.
     double offset = std::round(128.0 - pos.y);
     if (!(offset < 0.0)) return 0;
-    // 256 display rows + 768 = world y 1024, fixed whatever the map's height.
-    if (offset < -768.0) return -768;
+    // 256 display rows + 768 = world y 1024 for every map of up to 64 rows.
+    if (offset < lowest) return lowest;
     return static_cast<int>(offset);
 }
 

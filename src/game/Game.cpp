@@ -8,6 +8,7 @@
 
 #include "Entity.hpp"
 #include "Map.hpp"
+#include "Player.hpp"
 #include "RunHooks.hpp"
 #include "config.hpp"
 #include "input.hpp"
@@ -39,7 +40,12 @@ int Game::init() {
         SDL_Log("cannot load the level %s", map_path);
         return 1;
     }
+    fitCamera();
     map->create_entities(*this);
+    if (start_row != 0 && !practiceStart()) {
+        start_refused = true;
+        return 1;
+    }
     if (PLIM_Init(config) != 0) return 1;
     // Load order gives the ids the entities play (config.hpp).
     for (const CfgSound& sound : CFG_SOUNDS)
@@ -92,9 +98,85 @@ void Game::restart() {
         delete fresh;  // it has said why
     }
     if (!map) return;
+    fitCamera();
     map->create_entities(*this);
+    if (start_row != 0) practiceStart();
     SDL_Log("level restarted");
     if (hooks) hooks->levelChanged(*this);
+}
+
+// The view stops at world y 1024 (a 64-row map's bottom), also on shorter
+// maps; on a taller one it would lose the player below that line, so there
+// it follows the map down to its last row.
+void Game::fitCamera() {
+    const double bottom = static_cast<double>(CFG_TSIZE) * (map ? map->height : 0);
+    camera.lowest = bottom > 1024.0 ? static_cast<int>(CFG_DHEIGHT - bottom) : -768;
+}
+
+// The highest row at or below start_row with a cell to stand in: free, on
+// a solid one, taking the first from the left.
+static bool practice_cell(const Map& map, int start_row, int* x, int* y) {
+    for (int row = start_row; row >= 1; row--) {
+        const int cy = static_cast<int>(map.height) - row;
+        for (int cx = 0; cx < static_cast<int>(map.width); cx++) {
+            if (map.get(cx, cy) != 1 && map.get(cx, cy + 1) == 1) {
+                *x = cx;
+                *y = cy;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Game::practiceStart() {
+    if (start_row < 1 || static_cast<uint32_t>(start_row) > map->height) {
+        SDL_Log("row %d is outside the level (rows 1 to %u)", start_row, map->height);
+        return false;
+    }
+    int x = 0, y = 0;
+    if (!practice_cell(*map, start_row, &x, &y)) {
+        SDL_Log("no floor to start on at or below row %d", start_row);
+        return false;
+    }
+    entitiesClear();
+    Player* player = new Player;
+    if (!player) return false;
+    if (player->init() != 0) {
+        delete player;
+        return false;
+    }
+    // Resting: the box's bottom row of pixels right on the floor's top.
+    player->pos = Vec2(CFG_TSIZE * x + CFG_TSIZE / 2.0, CFG_TSIZE * (y + 1.0) - player->size.y / 2.0);
+    camera.pos = player->pos;
+    if (entityAppend(player) != 0) {
+        delete player;
+        return false;
+    }
+    return true;
+}
+
+bool Game::reload() {
+    Map* fresh = new Map(map_path);
+    if (!fresh || fresh->error) {
+        delete fresh;
+        SDL_Log("%s does not load; the old map stays in play", map_path);
+        return false;
+    }
+    delete map;
+    map = fresh;
+    fitCamera();
+    // A player that the new cells would hold inside a wall starts again.
+    bool stuck = false;
+    for (Entity* e : entities)
+        if (dynamic_cast<Player*>(e) && e->collide(*this, 1)) stuck = true;
+    if (stuck) {
+        map->create_entities(*this);
+        if (start_row != 0) practiceStart();
+    }
+    SDL_Log("reloaded %s", map_path);
+    if (hooks) hooks->levelChanged(*this);
+    return true;
 }
 
 void Game::reached(double y) {

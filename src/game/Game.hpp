@@ -34,6 +34,9 @@ public:
     PLIM_Config config = cfg;             // what init starts the framework with
     uint32_t shots = 0;                   // launches this run, over every restart
     int top_row = INT_MIN;                // highest row a player reached, 1 the bottom one; INT_MIN: none
+    int start_row = 0;                    // a practice start: the highest floor at or below this
+                                          // row (1 the bottom one); 0 starts on the spawn
+    bool start_refused = false;           // init failed because the level has no such floor
     RunHooks* hooks = nullptr;            // not owned; the Run that drives this game sets it
     bool poll_events = true;              // false: updates read only the held state hooks set
                                           // (a search with no window to read)
@@ -49,8 +52,14 @@ public:
     void draw() const;
     void quit();             // the current frame is still drawn
 
-    void restart();          // the level from map_path and its player at the spawn again;
+    void restart();          // the level from map_path and its player at the start again;
                              // a map that no longer loads leaves the old one in play
+    bool reload();           // map_path again, the players kept where they are free (else
+                             // back at the start); false, and the old map stays, when it
+                             // does not load
+    void fitCamera();        // the view may go down to the bottom of a map taller than 64 rows
+    bool practiceStart();    // the player resting at start_row's floor; false, logged, when
+                             // the level has none
     void reached(double y);  // a player's centre is at world y: keeps top_row
     // "played 1:23, 7 shots fired, highest row 12 of 64, not won"; won means
     // the game ended through quit(), which a player leaving the top calls.

@@ -2,7 +2,8 @@
 // game, start it, play it, tear it down, each once.
 //
 // Exit codes: 0 after a normal end (and after --help or --version), 1 when
-// the game could not start, 2 for a mistake on the command line. The layers
+// the game could not start, 2 for a mistake on the command line (a practice
+// row the level does not have included). The layers
 // below keep their own: the framework returns 0 or -1 (plim.h), the game 0
 // or 1 (Game.hpp).
 //
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "MapWatch.hpp"
 #include "Run.hpp"
 #include "options.hpp"
 
@@ -32,10 +34,13 @@ int SDL_main(int argc, char** argv) {
     if (parsed != OPTIONS_START) return parsed;
 
     Run run;
+    MapWatch watch;
+    if (options.watch) run.add(&watch);
     run.game.map_path = options.map;
     run.game.config.window_scale = options.scale;
     run.game.config.fullscreen = options.fullscreen;
-    if (run.start() != 0) return 1;
+    run.game.start_row = options.start_row;
+    if (run.start() != 0) return run.game.start_refused ? 2 : 1;
 
     const auto start = std::chrono::steady_clock::now();
     run.play();

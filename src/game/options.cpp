@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,9 @@ void usage(FILE* f, const char* map) {
         std::fprintf(f, "      --map PATH     play the level in PATH (default: %s)\n", map);
     std::fputs("      --scale N      open the window at N times 256 x 256 pixels (1 to 16)\n"
                "      --fullscreen   start in desktop fullscreen (F11 switches back)\n"
+               "      --start-row N  practice: start resting on the highest floor at or\n"
+               "                     below row N (1 is the bottom row)\n"
+               "      --watch        reload the level whenever its file changes\n"
                "  -h, --help         print this help and exit\n"
                "      --version      print the version and exit\n"
                "\n"
@@ -40,7 +44,7 @@ void usage(FILE* f, const char* map) {
                f);
 }
 
-enum Id { MAP = 256, SCALE, FULLSCREEN, VERSION, HELP = 'h' };
+enum Id { MAP = 256, SCALE, FULLSCREEN, VERSION, START_ROW, WATCH, HELP = 'h' };
 
 const option LONGS[] = {
     {"map", required_argument, nullptr, MAP},
@@ -48,6 +52,8 @@ const option LONGS[] = {
     {"fullscreen", no_argument, nullptr, FULLSCREEN},
     {"help", no_argument, nullptr, HELP},
     {"version", no_argument, nullptr, VERSION},
+    {"start-row", required_argument, nullptr, START_ROW},
+    {"watch", no_argument, nullptr, WATCH},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -59,6 +65,18 @@ bool read_scale(const char* text, uint32_t* scale) {
     unsigned long v = std::strtoul(text, &end, 10);
     if (errno != 0 || *end != '\0' || v < 1 || v > OPTIONS_MAX_SCALE) return false;
     *scale = static_cast<uint32_t>(v);
+    return true;
+}
+
+// A whole number from 1, and nothing else around it; whether the level has
+// that row is for the game to say once it has the level.
+bool read_row(const char* text, int* row) {
+    if (*text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < 1 || v > INT_MAX) return false;
+    *row = static_cast<int>(v);
     return true;
 }
 
@@ -115,6 +133,16 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
             break;
         case FULLSCREEN:
             options->fullscreen = true;
+            break;
+        case START_ROW:
+            if (!read_row(optarg, &options->start_row)) {
+                std::fprintf(err, "prollo: invalid row '%s' (a whole number from 1)\n", optarg);
+                usage(err, options->map);
+                return 2;
+            }
+            break;
+        case WATCH:
+            options->watch = true;
             break;
         case HELP:
             usage(out, options->map);

@@ -9,6 +9,8 @@ struct Options {
     const char* map = "res/map.tmj"; // relative to the working directory
     uint32_t scale = 1;              // the window opens at scale x 256 pixels
     bool fullscreen = false;
+    int start_row = 0;               // 0: the spawn; else a practice start (1 the bottom row)
+    bool watch = false;              // reload the level when its file changes
 };
 
 static const uint32_t OPTIONS_MAX_SCALE = 16;

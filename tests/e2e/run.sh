@@ -540,6 +540,11 @@ case_options() {
   game_wait 20
   expect_eq "exit code without the map" 1 "$GAME_RC"
   expect_log "cannot load the level $SCRATCH/levels/none.tmj"
+  # A practice row the level does not have: one line, no window, exit 2.
+  game_start "$PROLLO" --map "$SCRATCH/levels/mine.tmj" --start-row 9999
+  game_wait 20
+  expect_eq "exit code of a row outside the level" 2 "$GAME_RC"
+  expect_log "row 9999 is outside the level"
 }
 
 # No device opens (a disk file in a folder that does not exist): the game

@@ -4,14 +4,20 @@ icons in dist/icons/) from the readable sources beside this script:
 
   art.txt     pixel art as text grids with palettes
   sounds.ini  synthesis parameters of the sound effects
-  level.txt   the level, one character per cell
+  level.txt   the first level made, one character per cell (res/map.tmj)
+  levels/     the pack's other levels, written alike (res/levels/*.tmj)
+  pack.txt    the shipped pack: its name, its levels' sources and names
+              (res/pack.json)
+  font.txt    the pixel font, every printable ASCII character drawn as
+              rows of '#' and '.' (res/font.bmp, src/game/font_layout.hpp)
 
-  resgen.py [--out DIR]   writes DIR/res/*, DIR/docs/level.png and
-                          DIR/dist/icons/*.png
+  resgen.py [--out DIR]   writes DIR/res/*, DIR/docs/level.png,
+                          DIR/dist/icons/*.png and the font's layout header
                           (DIR defaults to the repository root)
   resgen.py --check       builds everything into a temporary directory and
-                          compares it with the repository's res/ and docs/
-                          level.png; exit status 1 on any difference
+                          compares it with the repository's files; exit
+                          status 1 on any difference, or on a file in res/
+                          that resgen does not make
   resgen.py --import MAP [--level FILE]
                           takes the cells of a map saved by the editor back
                           into level.txt (or FILE; comments stay with their
@@ -48,7 +54,7 @@ STEPS = 10  # the map runs every animated cell through ten tiles
 
 SOLID, GRASS, CRYSTAL, SPAWN = 1, 11, 21, 31
 LEGEND = {".": 0, "#": SOLID, '"': GRASS, "*": CRYSTAL, "S": SPAWN}
-MAP_COLUMNS, MAP_ROWS = 16, 64
+MAP_COLUMNS = 16
 
 RATE = 44100
 PEAK = 10 ** (-1 / 20)  # -1 dBFS
@@ -89,7 +95,8 @@ def load_art(path):
 
 
 def load_level(path):
-    """Returns the cells row by row; ';' starts a comment."""
+    """Returns the cells row by row, top row first; ';' starts a comment.
+    Any number of rows, each 16 cells, and exactly one spawn."""
     rows = []
     for number, line in enumerate(open(path, encoding="utf-8"), 1):
         text = line.split(";", 1)[0].rstrip()
@@ -98,9 +105,140 @@ def load_level(path):
         if len(text) != MAP_COLUMNS or any(c not in LEGEND for c in text):
             sys.exit(f"{path}:{number}: a row is {MAP_COLUMNS} of {''.join(LEGEND)}")
         rows.append([LEGEND[c] for c in text])
-    if len(rows) != MAP_ROWS:
-        sys.exit(f"{path}: {len(rows)} rows, want {MAP_ROWS}")
+    spawns = sum(row.count(SPAWN) for row in rows)
+    if not rows or spawns != 1:
+        sys.exit(f"{path}: {len(rows)} rows and {spawns} spawns; a level has rows and one spawn (S)")
     return rows
+
+
+def load_pack(path):
+    """(the pack's name, [(level source, level name)]) from pack.txt: a line
+    'pack NAME', then one line a level, its source (relative to this
+    folder) and its name."""
+    name, levels = None, []
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        text = line.split(";", 1)[0].strip()
+        if not text:
+            continue
+        words = text.split(None, 1)
+        if len(words) != 2:
+            sys.exit(f"{path}:{number}: want 'pack NAME' or 'SOURCE NAME'")
+        if name is None:
+            if words[0] != "pack":
+                sys.exit(f"{path}:{number}: the first line is 'pack NAME'")
+            name = words[1]
+        else:
+            levels.append((words[0], words[1]))
+    if name is None or not levels:
+        sys.exit(f"{path}: a pack has a name and at least one level")
+    return name, levels
+
+
+def level_map(source):
+    """Where a level source's map goes, relative to res/: level.txt stays
+    the level the game plays without options, res/map.tmj; levels/NAME.txt
+    becomes levels/NAME.tmj."""
+    if source == "level.txt":
+        return "map.tmj"
+    folder, base = os.path.split(source)
+    if folder != "levels" or not base.endswith(".txt"):
+        sys.exit(f"pack.txt: level source '{source}' is neither level.txt nor levels/NAME.txt")
+    return "levels/" + base[:-4] + ".tmj"
+
+
+def pack_json(name, levels):
+    """The pack as the game reads it: keys in the order written, map paths
+    relative to res/, where the pack lies."""
+    root = {"name": name, "levels": [{"name": n, "map": level_map(s)} for s, n in levels]}
+    return (json.dumps(root, indent=1, ensure_ascii=False) + "\n").encode("utf-8")
+
+
+# --- the font -------------------------------------------------------------------
+
+FONT_FIRST, FONT_LAST = 32, 126       # every printable ASCII character
+FONT_GLYPH_W, FONT_GLYPH_H = 5, 8     # seven rows down to the baseline, one below
+FONT_CELL_W, FONT_CELL_H = 6, 8       # a column between letters
+FONT_COLUMNS = 16
+FONT_HEADER = "src/game/font_layout.hpp"
+
+
+def load_font(path):
+    """{character code: rows of booleans}, every character from 32 to 126
+    drawn once, each 5 wide and 7 or 8 rows tall."""
+    glyphs, current, where = {}, None, {}
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        text = line.rstrip("\n")
+        if text.startswith(";"):
+            continue
+        if text.startswith(": "):
+            name = text[2:]
+            char = " " if name == "space" else name
+            if len(char) != 1 or not FONT_FIRST <= ord(char) <= FONT_LAST:
+                sys.exit(f"{path}:{number}: ': C' names one printable ASCII character (or 'space')")
+            if ord(char) in glyphs:
+                sys.exit(f"{path}:{number}: '{char}' is drawn twice")
+            current = glyphs[ord(char)] = []
+            where[ord(char)] = number
+        elif text.strip():
+            if current is None or len(text) != FONT_GLYPH_W or set(text) - set("#."):
+                sys.exit(f"{path}:{number}: a glyph row is {FONT_GLYPH_W} of '#' and '.', after ': C'")
+            current.append([c == "#" for c in text])
+        else:
+            current = None
+    missing = [chr(c) for c in range(FONT_FIRST, FONT_LAST + 1) if c not in glyphs]
+    if missing:
+        sys.exit(f"{path}: no glyph for {''.join(missing)!r}")
+    for code, rows in glyphs.items():
+        if len(rows) not in (FONT_GLYPH_H - 1, FONT_GLYPH_H):
+            sys.exit(f"{path}:{where[code]}: '{chr(code)}' has {len(rows)} rows, want 7 (or 8 with a descender)")
+        rows += [[False] * FONT_GLYPH_W] * (FONT_GLYPH_H - len(rows))
+    return glyphs
+
+
+def font_sheet(glyphs):
+    """White glyphs on clear pixels, so that the drawing colour tints them."""
+    count = FONT_LAST - FONT_FIRST + 1
+    rows = -(-count // FONT_COLUMNS)
+    clear = (0, 0, 0, 0)
+    sheet = [[clear] * (FONT_CELL_W * FONT_COLUMNS) for _ in range(FONT_CELL_H * rows)]
+    for code, glyph in glyphs.items():
+        i = code - FONT_FIRST
+        ox, oy = FONT_CELL_W * (i % FONT_COLUMNS), FONT_CELL_H * (i // FONT_COLUMNS)
+        for y, row in enumerate(glyph):
+            for x, lit in enumerate(row):
+                if lit:
+                    sheet[oy + y][ox + x] = WHITE
+    return sheet
+
+
+def font_header():
+    rows = -(-(FONT_LAST - FONT_FIRST + 1) // FONT_COLUMNS)
+    return f"""// Made by tools/resgen/resgen.py from tools/resgen/font.txt: change the
+// font there and run the script, never this file.
+//
+// Where each character lies in res/font.bmp: white glyphs on clear pixels
+// (the drawing colour tints them), one cell per character from
+// CFG_FONT_FIRST to CFG_FONT_LAST, CFG_FONT_COLUMNS cells to a row from the
+// top left. Character c is the cell at column (c - CFG_FONT_FIRST) %
+// CFG_FONT_COLUMNS and row (c - CFG_FONT_FIRST) / CFG_FONT_COLUMNS. A glyph
+// fills the top left CFG_FONT_GLYPH_W x CFG_FONT_GLYPH_H pixels of its cell;
+// the baseline is under its row CFG_FONT_ASCENT - 1, and only descenders
+// reach below it. Drawn CFG_FONT_CELL_W pixels apart, letters keep a clear
+// column between them; lines want CFG_FONT_LINE pixels.
+#pragma once
+
+static const char* const CFG_FONT_IMAGE = "res/font.bmp";
+static const int CFG_FONT_FIRST = {FONT_FIRST};   // ' '
+static const int CFG_FONT_LAST = {FONT_LAST};   // '~'
+static const int CFG_FONT_COLUMNS = {FONT_COLUMNS};
+static const int CFG_FONT_ROWS = {rows};
+static const int CFG_FONT_CELL_W = {FONT_CELL_W};
+static const int CFG_FONT_CELL_H = {FONT_CELL_H};
+static const int CFG_FONT_GLYPH_W = {FONT_GLYPH_W};
+static const int CFG_FONT_GLYPH_H = {FONT_GLYPH_H};
+static const int CFG_FONT_ASCENT = {FONT_GLYPH_H - 1};
+static const int CFG_FONT_LINE = {FONT_CELL_H + 1};
+""".encode("ascii")
 
 
 # --- tile animation ------------------------------------------------------------
@@ -255,6 +393,7 @@ def wav(samples):
 def tmj(cells):
     """A whole map as the editor saves it: one uncompressed base64 layer and
     one embedded tile set, whose tile n paints cell value n + 1."""
+    rows = len(cells)
     data = b"".join(struct.pack("<I", v) for row in cells for v in row)
     tileset = {
         "columns": SHEET_COLUMNS, "firstgid": 1, "image": "tset.bmp",
@@ -265,11 +404,11 @@ def tmj(cells):
     }
     layer = {
         "data": base64.b64encode(data).decode("ascii"), "encoding": "base64",
-        "height": MAP_ROWS, "id": 1, "name": "level", "opacity": 1,
+        "height": rows, "id": 1, "name": "level", "opacity": 1,
         "type": "tilelayer", "visible": True, "width": MAP_COLUMNS, "x": 0, "y": 0,
     }
     root = {
-        "compressionlevel": -1, "height": MAP_ROWS, "infinite": False,
+        "compressionlevel": -1, "height": rows, "infinite": False,
         "layers": [layer], "nextlayerid": 2, "nextobjectid": 1,
         "orientation": "orthogonal", "renderorder": "right-down",
         "tiledversion": "1.8.2", "tileheight": TILE, "tilesets": [tileset],
@@ -402,6 +541,14 @@ def build():
         "res/map.tmj": tmj(cells),
         "docs/level.png": png(render_level(cells, sheet, art["player"])),
     }
+    pack_name, levels = load_pack(os.path.join(HERE, "pack.txt"))
+    for source, _ in levels:
+        if source != "level.txt":
+            files["res/" + level_map(source)] = tmj(load_level(os.path.join(HERE, source)))
+    files["res/pack.json"] = pack_json(pack_name, levels)
+    font = load_font(os.path.join(HERE, "font.txt"))
+    files["res/font.bmp"] = bmp(font_sheet(font))
+    files[FONT_HEADER] = font_header()
     for name in ("shot", "charge", "bounce"):
         files[f"res/{name}.wav"] = wav(synth(sounds[name]))
     base = icon(art["brick"], art["player"])
@@ -643,7 +790,8 @@ def game_cells(path):
 
 
 def import_map(path, level_path=None):
-    """Writes the cells of a saved map into level.txt, keeping its comments;
+    """Writes the cells of a saved map into level.txt (or another level
+    source of the same size), keeping its comments;
     exits with a message, the file untouched, when that would lose the
     level."""
     source = level_path or os.path.join(HERE, "level.txt")
@@ -655,8 +803,10 @@ def import_map(path, level_path=None):
         w, h, values, root, given = game_cells(path)
     except Refused as e:
         refuse(str(e))
-    if (w, h) != (MAP_COLUMNS, MAP_ROWS):
-        refuse(f"the map is {w} x {h}, and level.txt is {MAP_COLUMNS} x {MAP_ROWS}")
+    # The source keeps its rows and their comments: the map must fit it.
+    rows = sum(1 for line in open(source, encoding="utf-8") if line.split(";", 1)[0].strip())
+    if (w, h) != (MAP_COLUMNS, rows):
+        refuse(f"the map is {w} x {h}, and {os.path.basename(source)} is {MAP_COLUMNS} x {rows}")
     others = [member(l, "name") for l in member(root, "layers")[1:]
               if isinstance(l, JsonObject) and member(l, "type") == "tilelayer"]
     later = (f" (the game reads only the lowest layer; the tile layers above it: "
@@ -719,7 +869,9 @@ def check(files):
     try:
         write(files, made)
         faults = []
-        shipped = {"res/" + n for n in os.listdir(os.path.join(ROOT, "res"))}
+        shipped = set()
+        for folder, _, names in os.walk(os.path.join(ROOT, "res")):
+            shipped |= {os.path.relpath(os.path.join(folder, n), ROOT).replace(os.sep, "/") for n in names}
         for path in sorted(shipped - set(files)):
             faults.append(f"{path}: in the repository but not made by resgen")
         for path in sorted(files):
