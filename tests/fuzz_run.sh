@@ -10,8 +10,9 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 
 # stub NAME BEHAVIOUR: bin/fuzz_NAME. ran: stats and exit 0; crash: writes an
-# input to the artifact prefix, stats, exit 1; norun: the words libFuzzer
-# says for a missing dictionary, exit 1.
+# input to the artifact prefix, stats, exit 1; early: the same on its first
+# input, before any stats; norun: the words libFuzzer says for a missing
+# dictionary, exit 1.
 stub() {
   mkdir -p "$work/bin"
   cat >"$work/bin/fuzz_$1" <<EOF
@@ -21,6 +22,7 @@ for a in "\$@"; do [[ \$a == -artifact_prefix=* ]] && prefix=\${a#-artifact_pref
 case $2 in
   norun) echo "ParseDictionaryFile: file does not exist or is empty"; exit 1 ;;
   crash) echo "==1== ERROR: libFuzzer: deadly signal"; echo crash >"\${prefix}crash-0001" ;;
+  early) echo "==1== ERROR: libFuzzer: deadly signal"; echo crash >"\${prefix}crash-0002"; exit 1 ;;
 esac
 echo "#1024	DONE   cov: 12 ft: 34 corp: 5/60b exec/s: 1000 rss: 30Mb"
 echo "stat::number_of_executed_units: 1024"
@@ -53,6 +55,7 @@ expect() {
 stub quiet ran
 stub found crash
 stub broken norun
+stub seeds early
 
 expect "a clean run passes" 0 '^fuzz: passed: quiet ' quiet
 mkdir -p "$work/out/quiet/crashes"
@@ -62,6 +65,7 @@ expect "a finding left by an earlier run is not counted" 0 '^fuzz: passed: quiet
 expect "a finding of this run fails it" 1 '^fuzz: FAILED: found found 1 input' found
 expect "the same finding again fails the next run too" 1 '^fuzz: FAILED: found found 1 input' found
 expect "a fuzzer that never ran fails the run" 1 '^fuzz: FAILED: broken did not run$' broken
+expect "a finding on the first inputs is a finding" 1 '^fuzz: FAILED: seeds found 1 input' seeds
 expect "every failing target is named, a clean one is not" 1 \
   '^fuzz: FAILED: found found 1 input\(s\); broken did not run$' quiet found broken
 [[ -f "$work/out/quiet/crashes/crash-from-last-week" ]] || {

@@ -57,20 +57,24 @@ for i in "${!targets[@]}"; do
   [[ -n $new ]] && found=$(wc -l <<<"$new")
   rm -f "$crashes/.run-started"
 
-  if ! [[ ${execs:-} =~ ^[0-9]+$ ]] || [[ $execs -eq 0 ]]; then
-    echo "fuzz: $t did not run (exit status $code); the end of its log:"
-    tail -n 5 "$log" | sed 's/^/  /'
-    failed+=("$t did not run")
-    continue
-  fi
-  echo "fuzz: $t: $execs executions (${rate:-?}/s), ${last:-no coverage line}, $found new finding(s)"
+  ran=1
+  [[ ${execs:-} =~ ^[0-9]+$ && $execs -gt 0 ]] || ran=0
   if [[ $found -gt 0 ]]; then
+    # Also when it fell over on its first inputs, before any stats.
+    echo "fuzz: $t: ${execs:-?} executions (${rate:-?}/s), ${last:-no coverage line}, $found new finding(s)"
     sed 's/^/  /' <<<"$new"
     grep -E 'ERROR|SUMMARY|fuzz_'"$t"':' "$log" | head -5 | sed 's/^/  /'
     failed+=("$t found $found input(s)")
-  elif [[ $code -ne 0 ]]; then
-    echo "  stopped with exit status $code and left no input; see $log"
-    failed+=("$t stopped with status $code")
+  elif [[ $ran -eq 0 ]]; then
+    echo "fuzz: $t did not run (exit status $code); the end of its log:"
+    tail -n 5 "$log" | sed 's/^/  /'
+    failed+=("$t did not run")
+  else
+    echo "fuzz: $t: $execs executions (${rate:-?}/s), ${last:-no coverage line}, 0 new finding(s)"
+    if [[ $code -ne 0 ]]; then
+      echo "  stopped with exit status $code and left no input; see $log"
+      failed+=("$t stopped with status $code")
+    fi
   fi
   if [[ $old -gt 0 ]]; then
     echo "  ($old older file(s) in $crashes from earlier runs, not counted: add them to" \
