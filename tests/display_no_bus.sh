@@ -22,6 +22,10 @@ xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
 [[ -s "$work/display" ]] || { echo "FAIL: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
+# Unset, not pointed at a dead socket: libdbus then tries to autolaunch a
+# bus for the display, and the buffer of that failed attempt is what leaks.
+# Where dbus-launch is installed it starts a bus tied to this Xvfb, which
+# ends with it.
 unset DBUS_SESSION_BUS_ADDRESS
 
 status=0
