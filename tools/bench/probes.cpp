@@ -368,6 +368,7 @@ public:
     double entities = 0, flying = 0;
 
     void beforeUpdate(Game&) override {
+        in_frame_ = true;
         flight.step();
         if (list) list->begin();
         g_stamps.split = split;
@@ -380,6 +381,7 @@ public:
         return false;
     }
     void drawn() override {
+        if (!in_frame_) return; // an empty frame's PLIM_DrawEnd
         t2_ = now_ns();
         g_stamps.split = false; // PLIM_DrawEnd's own copy is not a sprite
         if (list) list->end();
@@ -387,6 +389,7 @@ public:
     void frameEnd(Game& game) override {
         rend.wait();
         const uint64_t t3 = now_ns();
+        in_frame_ = false;
         if (split && g_stamps.tiles && g_stamps.sprites) {
             begin_clear.push_back(us(t1_, g_stamps.tiles));
             tiles.push_back(us(g_stamps.tiles, g_stamps.sprites));
@@ -404,6 +407,7 @@ public:
     }
 
 private:
+    bool in_frame_ = false; // between a game frame's update and its end
     uint64_t a0_ = 0, t0_ = 0, t1_ = 0, t2_ = 0;
 };
 
