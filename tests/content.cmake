@@ -38,3 +38,26 @@ if(Python3_FOUND)
   set_tests_properties(Content.TiledExamplesLoadOrNameTheFix PROPERTIES
     TIMEOUT 120 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_TEST_ENV}")
 endif()
+
+# The Tiled project: what Tiled 1.8 reads of prollo.tiled-project (the
+# repository's and the one beside the built game), and its command lines run
+# as Tiled runs them. The check command searches the shipped level, so this
+# takes as long as Content.LevelHasRoute.
+if(Python3_FOUND)
+  add_test(NAME Content.TiledProjectCommandsRun
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tiled_project.py project
+                   ${CMAKE_SOURCE_DIR} $<TARGET_FILE_DIR:prollo>)
+  set_tests_properties(Content.TiledProjectCommandsRun PROPERTIES
+    TIMEOUT 600 ENVIRONMENT "${PROLLO_TEST_ENV}")
+  # Tiled reads res/tset.tsx tile by tile and exports the starter map through
+  # it into maps the game loads. Exit status 77: Tiled is not installed.
+  add_test(NAME Content.TiledReadsTileSet
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tiled_project.py tiled
+                   ${CMAKE_SOURCE_DIR} $<TARGET_FILE:levelcheck>)
+  set_tests_properties(Content.TiledReadsTileSet PROPERTIES
+    TIMEOUT 120 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_TEST_ENV}")
+  add_test(NAME Content.ToolsHelpOnStdout
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tiled_project.py help
+                   ${CMAKE_SOURCE_DIR} $<TARGET_FILE:levelcheck>)
+  set_tests_properties(Content.ToolsHelpOnStdout PROPERTIES TIMEOUT 60 ENVIRONMENT "${PROLLO_TEST_ENV}")
+endif()

@@ -16,7 +16,7 @@ set(PROLLO_E2E_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 set(PROLLO_E2E_CASES
-  window fullscreen fullscreen_option launch bind sound install options no_audio restart
+  window fullscreen fullscreen_option launch bind bind_focus sound install options no_audio restart scale_fit replay
   fault.no_map fault.empty_map fault.map_is_dir fault.bad_json
   fault.no_shot fault.no_charge fault.no_bounce
   image.no_tset image.no_player)
@@ -41,6 +41,17 @@ set_tests_properties(e2e.window_gl PROPERTIES
   TIMEOUT 60 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_E2E_ENV}"
   ENVIRONMENT_MODIFICATION
     "SDL_RENDER_DRIVER=unset:;SDL_FRAMEBUFFER_ACCELERATION=unset:;ASAN_OPTIONS=string_append::detect_leaks=0")
+
+# The window's minimum size under the renderers a player's desktop gets:
+# OpenGL, and the software renderer with SDL's window-surface acceleration,
+# which brings OpenGL in as well. Mesa's leftovers cannot be suppressed by
+# name (see window_gl).
+add_test(NAME e2e.min_size
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run.sh min_size $<TARGET_FILE:prollo>
+          ${CMAKE_SOURCE_DIR}/res/map.tmj)
+set_tests_properties(e2e.min_size PROPERTIES
+  TIMEOUT 60 SKIP_RETURN_CODE 77 ENVIRONMENT "${PROLLO_E2E_ENV}"
+  ENVIRONMENT_MODIFICATION "SDL_FRAMEBUFFER_ACCELERATION=unset:;ASAN_OPTIONS=string_append::detect_leaks=0")
 
 # The package is built from a Release tree of the game alone inside this
 # build (build-test/package/), then unpacked and started. Without a display

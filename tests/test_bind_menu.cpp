@@ -191,6 +191,87 @@ TEST_F(BindMenu, HeldFlagsFollowTheKeyboardAfterwards) {
     }
 }
 
+namespace {
+
+// A key event as SDL reports it, naming the window that had the keyboard.
+void push_key_in(Uint32 type, SDL_Scancode sc, Uint32 window_id, Uint8 repeat = 0) {
+    SDL_Event ev = testing_support::key_event(type, sc, repeat);
+    ev.key.windowID = window_id;
+    SDL_PushEvent(&ev);
+}
+
+void push_window_event(Uint8 event, Uint32 window_id) {
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = event;
+    ev.window.windowID = window_id;
+    SDL_PushEvent(&ev);
+}
+
+}  // namespace
+
+// Shortcuts meant for the window manager, and keys meant for the game
+// window, bind nothing; a modifier pressed alone in the binding window still
+// binds when it comes up. Each step is what SDL reports, in its order: when
+// a window loses the keyboard, SDL first lets go of the keys still held
+// there, then says the focus is lost.
+TEST_F(BindMenu, ShortcutsAndKeysForOtherWindowsBindNothing) {
+    enum Who { MENU, GAME, NONE };
+    enum Kind { DOWN, UP, REPEAT, FOCUS_LOST, FOCUS_GAINED, CLOSE };
+    struct Step { Kind kind; Who who; SDL_Scancode sc; };
+    const SDL_Scancode LALT = SDL_SCANCODE_LALT, LCTRL = SDL_SCANCODE_LCTRL, LSHIFT = SDL_SCANCODE_LSHIFT;
+    const SDL_Scancode W = SDL_SCANCODE_W, SPACE = SDL_SCANCODE_SPACE, UNKNOWN = SDL_SCANCODE_UNKNOWN;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<SDL_Scancode> bound;  // buttons 0.. in order; the rest keep their keys
+    } cases[] = {
+        {"Shift alone", {{DOWN, MENU, LSHIFT}, {REPEAT, MENU, LSHIFT}, {UP, MENU, LSHIFT}}, {LSHIFT}},
+        {"right GUI alone, as a pushed event naming no window", {{DOWN, NONE, SDL_SCANCODE_RGUI},
+         {UP, NONE, SDL_SCANCODE_RGUI}}, {SDL_SCANCODE_RGUI}},
+        {"Ctrl+W binds W", {{DOWN, MENU, LCTRL}, {DOWN, MENU, W}, {UP, MENU, W}, {UP, MENU, LCTRL}}, {W}},
+        {"Ctrl+Shift", {{DOWN, MENU, LCTRL}, {DOWN, MENU, LSHIFT}, {UP, MENU, LSHIFT}, {UP, MENU, LCTRL}}, {}},
+        {"Alt+Tab, then Space in the game window",
+         {{DOWN, MENU, LALT}, {UP, MENU, LALT}, {FOCUS_LOST, MENU, UNKNOWN}, {FOCUS_GAINED, GAME, UNKNOWN},
+          {DOWN, GAME, SPACE}, {UP, GAME, SPACE}}, {}},
+        {"Alt+Tab, Alt let go in the game window",
+         {{DOWN, MENU, LALT}, {FOCUS_LOST, MENU, UNKNOWN}, {FOCUS_GAINED, GAME, UNKNOWN}, {UP, GAME, LALT}}, {}},
+        {"back in the binding window after the game window",
+         {{DOWN, GAME, SPACE}, {FOCUS_GAINED, MENU, UNKNOWN}, {DOWN, MENU, W}}, {W}},
+        {"Ctrl held before the window opened", {{UP, MENU, LCTRL}, {DOWN, MENU, W}}, {W}},
+        {"Alt+F4 closes the binding window", {{DOWN, MENU, LALT}, {CLOSE, MENU, UNKNOWN}, {UP, MENU, LALT}}, {}},
+    };
+    const Uint32 game_id = SDL_GetWindowID(plim.window);
+    ASSERT_NE(game_id, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int b = 0; b < 6; ++b) plim.map[b] = DEFAULT_MAP[b];
+        // Window ids count up from the game window's, one per menu opened.
+        const Uint32 menu_id = game_id + 1 + (Uint32)(&c - cases);
+        push_key(SDL_KEYDOWN, SDL_SCANCODE_F1);
+        for (const Step& st : c.steps) {
+            const Uint32 id = st.who == MENU ? menu_id : st.who == GAME ? game_id : 0;
+            switch (st.kind) {
+            case DOWN: push_key_in(SDL_KEYDOWN, st.sc, id); break;
+            case REPEAT: push_key_in(SDL_KEYDOWN, st.sc, id, 1); break;
+            case UP: push_key_in(SDL_KEYUP, st.sc, id); break;
+            case FOCUS_LOST: push_window_event(SDL_WINDOWEVENT_FOCUS_LOST, id); break;
+            case FOCUS_GAINED: push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED, id); break;
+            case CLOSE: push_window_event(SDL_WINDOWEVENT_CLOSE, id); break;
+            }
+        }
+        push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+        LogCapture log;
+
+        poll_all();
+
+        std::vector<SDL_Scancode> want(DEFAULT_MAP, DEFAULT_MAP + 6);
+        std::copy(c.bound.begin(), c.bound.end(), want.begin());
+        EXPECT_EQ(keymap(), want) << log.joined();
+        EXPECT_FALSE(PLIM_ShouldQuit());
+    }
+}
+
 // SDL's mouse state has no button down here: a press pushed before the menu
 // is, as far as SDL knows, a button released while the menu was open.
 TEST_F(BindMenu, MouseButtonsFollowTheMouseAfterwards) {

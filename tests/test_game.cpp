@@ -158,6 +158,25 @@ TEST_F(GameObject, UpdatePassSeesTheTableAsItChanges) {
     EXPECT_EQ(journal.joined(), "u0 ubehind u2 u3 u4 u5 u6 uahead u8 u9 ufar ");
 }
 
+// A search that keeps only its player lowers update_slots; the pass then
+// stops there, and an entity appended below the bound in this pass still runs.
+TEST_F(GameObject, UpdatePassEndsAtUpdateSlots) {
+    start();
+    fill(4);
+    game.update_slots = 3;
+    journal.events.clear();
+    game.entities[1]->id = 1001;
+    static_cast<Probe*>(game.entities[0])->on_update = [](Game& g) { g.entityDelete(1001); };
+    static_cast<Probe*>(game.entities[2])->on_update = [this](Game& g) {
+        if (!g.entities[1]) g.entityAppend(new Probe(&journal, "late"));
+    };
+    ASSERT_FALSE(game.update());
+    EXPECT_EQ(journal.joined(), "u0 ~1 u2 ") << "slot 3 is past the bound; slot 1 refilled behind the pass";
+    journal.events.clear();
+    ASSERT_FALSE(game.update());
+    EXPECT_EQ(journal.joined(), "u0 ulate u2 ");
+}
+
 TEST_F(GameObject, DrawsMapThenLayersInSlotOrder) {
     start();
     auto at = [&](int slot, int layer) {

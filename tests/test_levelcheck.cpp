@@ -2,7 +2,9 @@
 // on every run, its stop on Ctrl-C, its lint, and its window without sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -135,7 +137,9 @@ TEST(LevelCheck, ExitCodesTellWhatHappened) {
         {"closed in", level({"####", "#@.#", "####"}), {"map.tmj"}, 2,
          "no route out through the top with margins of 1 or more: "},
         {"never comes to rest", level({"#..#", "#@.#", "#..#"}), {"map.tmj"}, 2,
-         "no route: the player does not come to rest at the spawn (it falls on from (24, 23) px, cell (1, 1))"},
+         "no route: the player does not come to rest at the spawn (it falls on from (24, 23) px, cell (1, 1), row 2)"},
+        {"replays a map outside res/", level(SHAFT), {"--replay", "map.tmj"}, 0,
+         "replay: the game ended through the top after 1 shot"},
         {"a bad command line", level(SHAFT), {"--margin", "x", "map.tmj"}, 64, ""},
     };
     for (const auto& row : rows) {
@@ -149,23 +153,115 @@ TEST(LevelCheck, ExitCodesTellWhatHappened) {
 }
 
 // Nothing in the report depends on the run: no time, no uninitialised
-// count. Progress is for a terminal only. The optimised build, where a value
-// left uninitialised is likeliest to differ, and the search is quick.
+// count, not the number of worker processes (the shots are shared out in
+// pieces, and answer in whatever order the workers finish). Progress is for
+// a terminal only. The optimised build, where a value left uninitialised is
+// likeliest to differ, and the searches are quick.
 TEST(LevelCheck, SameReportEveryRun) {
     ScratchDir dir;
     // A route of four shots, three of them off a wall.
     write_file("map.tmj", level({"#....#", "#....#", "#....#", "#....#", "#.####", "#....#", "#....#", "#....#",
                                  "#....#", "##...#", "#@...#", "######"}));
-    const Outcome first = levelcheck({"--picture", "map.tmj"}, {}, 0, 0, RELEASE_DIR);
-    const Outcome second = levelcheck({"--picture", "map.tmj"}, {}, 0, 0, RELEASE_DIR);
+    const Outcome first = levelcheck({"--threads", "1", "--picture", "--reach", "map.tmj"}, {}, 0, 0, RELEASE_DIR);
     ASSERT_EQ(first.status, 0) << first.out;
-    EXPECT_EQ(first.out, second.out);
     EXPECT_TRUE(has(first.out, "  # brick  . empty")) << "the picture's legend";
+    EXPECT_TRUE(has(first.out, "\ndifficulty ")) << first.out;
     EXPECT_EQ(first.err.find("searching"), std::string::npos) << first.err;
+    for (const char* threads : {"1", "2", "7"}) {
+        SCOPED_TRACE(threads);
+        const Outcome again =
+            levelcheck({"--threads", threads, "--picture", "--reach", "map.tmj"}, {}, 0, 0, RELEASE_DIR);
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(again.out, first.out);
+    }
 }
 
-// A search of the shipped level with its way out bricked up runs for half a
-// minute or more; each stop ends it at once with what was found so far.
+// An open shaft eight cells wide and fourteen tall, its floor the only
+// ledge, each of its resting spots alike: a shot at charge c leaves at 0.05 c pixels per update, gravity
+// takes 0.1 off each update from the launch update's move on, so the
+// centre rises 0.05 c + (0.05 c - 0.1) + ... + 0.1 pixels, whole pixels
+// kept: floor(0.1 m (m + 1) / 2) for m = c / 2. No charge carries out, and
+// every shot comes back to the floor: row 2, the spawn's.
+TEST(LevelCheck, ReachOfEachChargeInAnOpenShaft) {
+    ScratchDir dir;
+    std::vector<std::string> rows(13, "#......#");
+    rows.push_back("#..@...#");
+    rows.push_back("########");
+    write_file("map.tmj", level(rows));
+    const Outcome r = levelcheck({"--reach", "map.tmj"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    std::string rises = "    up: rises px   ", lands = "    up: lands row  ";
+    for (int c = 10; c <= 100; c += 10) {
+        const int m = c / 2;
+        char cell[16];
+        std::snprintf(cell, sizeof cell, "%5d", m * (m + 1) / 20);
+        rises += cell;
+        lands += "    2";
+    }
+    EXPECT_TRUE(has(r.out, "  from (56, 220) px, cell (3, 13), row 2, straight up is +0 deg:\n")) << r.out;
+    EXPECT_TRUE(has(r.out, rises + "\n")) << rises << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, lands + "\n")) << lands << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "    highest row        2    2    2    2    2    2    2    2    2    2\n")) << r.out;
+    EXPECT_TRUE(has(r.out, " spots; the most any shot rose: 127 px straight up, 127 px at any aim; the most rows a "
+                           "shot climbed to a rest: 0\n"))
+        << r.out;
+}
+
+// Without a route the picture still shows where the climb stops: every
+// resting spot reached, the highest marked apart, on the row the report
+// names.
+TEST(LevelCheck, PictureWithoutARouteShowsWhereTheClimbStops) {
+    ScratchDir dir;
+    // A ceiling over a shelf: the climb reaches the shelf and no further.
+    write_file("map.tmj", level({"########", "#......#", "#......#", "#......#", "#......#", "#......#", "#..##..#",
+                                 "#......#", "#......#", "#......#", "##.....#", "#..@...#", "########"}));
+    const Outcome r = levelcheck({"--picture", "map.tmj"});
+    ASSERT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "o a resting spot reached  ^ the highest one")) << r.out;
+    // "(the highest at (67, 92) px, cell (4, 5), row 8)": that cell is the
+    // one '^' of the picture, on the line of cell row 5, row 8.
+    const std::size_t at = r.out.find("(the highest at (");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    int px = 0, py = 0, col = -1, row = -1, summary = -1;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "(the highest at (%d, %d) px, cell (%d, %d), row %d", &px, &py, &col,
+                          &row, &summary),
+              5)
+        << r.out;
+    EXPECT_EQ(summary, 13 - row);
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "\n  %3d %3d ", row, summary);
+    const std::size_t line = r.out.find(prefix);
+    ASSERT_NE(line, std::string::npos) << prefix << "\n" << r.out;
+    const std::string cells = r.out.substr(line + std::strlen(prefix), 8);
+    EXPECT_EQ(cells.find('^'), static_cast<std::size_t>(col)) << cells;
+    const std::string picture = r.out.substr(r.out.find("cell row, row\n"));
+    EXPECT_EQ(std::count(picture.begin(), picture.end(), '^'), 1) << r.out;
+    EXPECT_TRUE(has(r.out, "\n   11   2 #")) << r.out;
+    EXPECT_EQ(r.out[r.out.find("\n   11   2 #") + 14], 'S') << "the spawn stays drawn over the spots on it";
+    EXPECT_NE(r.out.find('o'), std::string::npos) << r.out;
+}
+
+// A pack checks each of its levels, maps found beside the pack file
+// whatever the working directory, and sums them up; its status is the
+// worst of theirs.
+TEST(LevelCheck, PackChecksEveryLevel) {
+    ScratchDir dir;
+    write_file("pack/maps/shaft.tmj", level(SHAFT));
+    write_file("pack/maps/closed.tmj", level({"####", "#@.#", "####"}));
+    write_file("pack/pack.json", "{\"name\": \"Two\", \"levels\": [{\"name\": \"Up\", \"map\": \"maps/shaft.tmj\"}, "
+                                 "{\"name\": \"Shut\", \"map\": \"maps/closed.tmj\"}]}\n");
+    const Outcome r = levelcheck({"pack/pack.json"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "pack Two (pack/pack.json): 2 levels\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "== level 1 of 2: Up\npack/maps/shaft.tmj: 8 x 8 cells")) << r.out;
+    EXPECT_TRUE(has(r.out, "  1  Up (pack/maps/shaft.tmj): route, 1 shot, difficulty ")) << r.out;
+    EXPECT_TRUE(has(r.out, "  2  Shut (pack/maps/closed.tmj): no route\n")) << r.out;
+}
+
+// A search of the shipped level with its way out bricked up runs for many
+// seconds on two workers (on every processor of a big machine, a release
+// build would be done before the signal); each stop ends it at once with
+// what was found so far, workers and all.
 TEST(LevelCheck, StopsOnSignalsAndTimeLimit) {
     ScratchDir dir;
     std::string shipped = slurp(TOOL_DIR + "res/map.tmj");
@@ -188,9 +284,10 @@ TEST(LevelCheck, StopsOnSignalsAndTimeLimit) {
         int sig;
         std::string says;
     } stops[] = {
-        {"SIGINT", {"closed.tmj"}, SIGINT, "stopped by SIGINT before the search ended"},
-        {"SIGTERM", {"closed.tmj"}, SIGTERM, "stopped by SIGTERM before the search ended"},
-        {"--max-seconds", {"--max-seconds", "1", "closed.tmj"}, 0, "stopped by --max-seconds before the search ended"},
+        {"SIGINT", {"--threads", "2", "closed.tmj"}, SIGINT, "stopped by SIGINT before the search ended"},
+        {"SIGTERM", {"--threads", "2", "closed.tmj"}, SIGTERM, "stopped by SIGTERM before the search ended"},
+        {"--max-seconds", {"--threads", "2", "--max-seconds", "1", "closed.tmj"}, 0,
+         "stopped by --max-seconds before the search ended"},
     };
     for (const auto& s : stops) {
         SCOPED_TRACE(s.what);

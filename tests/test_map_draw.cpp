@@ -189,6 +189,40 @@ TEST_F(MapDraw, CellValuesAtTheEdgesOfIntStayDefined) {
     }
 }
 
+TEST_F(MapDraw, EachCellsRefusedTileIsLoggedOnceNotEveryFrame) {
+    // Row 0 at frame 0: column x is at step (1024 - x) % 10. Row 1030 starts
+    // at phase -6, so the brick there asks for tile -6, then -5 four frames
+    // later. The -1 in column 5 shows tile 7 at step 9 and is refused from
+    // step 0 on; refused or not, a cell is drawn whenever its tile is there.
+    const int w = 6, h = 1031;
+    write_map("map.tmj", w, h,
+              cells_with(w, h, {{0, -20}, {1, -9}, {2, 5}, {3, INT32_MIN}, {5, -1}, {w * 1030, 1}}));
+    Map m("map.tmj");
+    ASSERT_FALSE(m.error);
+    const int black = -1;
+    struct { uint64_t tick; size_t lines; int tiles[6]; } frames[] = {
+        {0, 4, {black, black, 6, black, black, 7}}, // (0, 0), (1, 0), (3, 0), and (0, 1030) off the display
+        {0, 4, {black, black, 6, black, black, 7}}, // the same frame again says nothing new
+        {4, 5, {black, black, 7, black, black, black}}, // (5, 0) at step 0 for the first time
+        {8, 5, {black, black, 8, black, black, black}},
+        {40, 5, {black, black, 6, black, black, 7}},
+    };
+    LogCapture log;
+    for (const auto& f : frames) {
+        SCOPED_TRACE("tick " + std::to_string(f.tick));
+        draw(m, f.tick, Camera());
+        for (int x = 0; x < w; x++) EXPECT_EQ(tile_at(16 * x, 0), f.tiles[x]) << "column " << x;
+        EXPECT_EQ(log.lines(), std::vector<std::string>(f.lines, "tile is negative")) << log.joined();
+    }
+
+    // A reload brings other cells: their refusals are said again, once.
+    Map fresh("map.tmj");
+    m = fresh;
+    log.clear();
+    for (uint64_t tick : {0, 4}) draw(m, tick, Camera());
+    EXPECT_EQ(log.lines(), std::vector<std::string>(5, "tile is negative")) << log.joined();
+}
+
 TEST(MapCells, OnlyOneIsSolidAndOnlyThirtyOneSpawnsAtEveryEdgeValue) {
     ScratchDir scratch;
     struct { int32_t value; bool solid; bool spawns; } cases[] = {

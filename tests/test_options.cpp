@@ -36,10 +36,12 @@ Parsed parse(std::vector<std::string> args) {
     p.result = options_parse(static_cast<int>(args.size()), argv.data(), &p.options, out, err);
     p.out = slurp(out);
     p.err = slurp(err);
-    // The map points into argv; keep a copy before the strings go.
-    static std::string map;
+    // The paths point into argv; keep copies before the strings go.
+    static std::string map, record, replay;
     map = p.options.map;
     p.options.map = map.c_str();
+    if (p.options.record) p.options.record = (record = p.options.record).c_str();
+    if (p.options.replay) p.options.replay = (replay = p.options.replay).c_str();
     return p;
 }
 
@@ -163,5 +165,32 @@ TEST(Options, PracticeRowsAndWatching) {
         EXPECT_EQ(bad.result, 2);
         EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')),
                   std::string("prollo: invalid row '") + v + "' (a whole number from 1)");
+    }
+}
+
+TEST(Options, ReplaysRecordOrPlayAndNeverBoth) {
+    Parsed p = parse({"--record", "a.replay"});
+    EXPECT_EQ(p.result, OPTIONS_START) << p.err;
+    EXPECT_STREQ(p.options.record, "a.replay");
+    p = parse({"--replay", "a.replay", "--replay-speed", "0.5"});
+    EXPECT_EQ(p.result, OPTIONS_START) << p.err;
+    EXPECT_STREQ(p.options.replay, "a.replay");
+    EXPECT_EQ(p.options.replay_speed, 0.5);
+    struct Case {
+        std::vector<std::string> args;
+        const char* first_line;
+    } cases[] = {
+        {{"--record", "a", "--replay", "b"}, "prollo: --record and --replay cannot go together"},
+        {{"--watch", "--replay", "b"}, "prollo: --watch and a replay cannot go together"},
+        {{"--replay="}, "prollo: option '--replay' needs a path"},
+        {{"--replay-speed", "-1"}, "prollo: invalid speed '-1' (a number from 0 to 64)"},
+        {{"--replay-speed", "nan"}, "prollo: invalid speed 'nan' (a number from 0 to 64)"},
+        {{"--replay-speed", "65"}, "prollo: invalid speed '65' (a number from 0 to 64)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first_line);
+        Parsed bad = parse(c.args);
+        EXPECT_EQ(bad.result, 2);
+        EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')), c.first_line);
     }
 }

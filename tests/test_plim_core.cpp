@@ -1,6 +1,8 @@
 // Framework start-up and shut-down: refusals and defaults of PLIM_Init, the
 // window it opens, what PLIM_Quit releases and logs, and resource paths.
+#include "event_push.hpp"
 #include "plim_internal.h"
+#include "plim_testing.h"
 #include "support.hpp"
 
 #include <cstdio>
@@ -292,6 +294,10 @@ TEST(PlimInit, ScaleAndMinimumSizeShapeTheWindow) {
         {256, 256, 0.0, 3, true, 768, 768, 256, 256},
         {256, 256, 2.0, 2, true, 1024, 512, 512, 256},  // the stretch is kept at every scale
         {320, 240, 16.0 / 9.0, 2, false, 852, 480, 0, 0},
+        // The dummy driver's screen is 1024 x 768: the largest scale that fits.
+        {256, 256, 0.0, 16, true, 768, 768, 256, 256},
+        {256, 256, 2.0, 16, false, 1024, 512, 0, 0},
+        {320, 240, 0.0, 4, false, 960, 720, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("scale " + std::to_string(c.scale) + " ratio " + std::to_string(c.ratio));
@@ -325,6 +331,30 @@ TEST(PlimInit, FullscreenStartsFullscreenAndToggleLeavesIt) {
     PLIM_ToggleFullscreen();
     EXPECT_EQ(SDL_GetWindowFlags(plim.window) & desktop, 0u) << "the first toggle leaves fullscreen";
     PLIM_Quit();
+}
+
+// What one run leaves behind must not shape the next, or a fuzz finding
+// would replay differently alone than after the run that found it.
+TEST(PlimTestingReset, ForgetsFullscreenAndAQuitFromTheBindingWindow) {
+    const PLIM_Config cfg = config(256, 256);
+    const Uint32 desktop = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    ASSERT_EQ(PLIM_Init(cfg), 0);
+    PLIM_ToggleFullscreen();
+    ASSERT_EQ(SDL_GetWindowFlags(plim.window) & desktop, desktop);
+    testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_F1);
+    testing_support::push_quit();
+    ASSERT_EQ(testing_support::poll_all().size(), 1u);
+    ASSERT_TRUE(plim.menu_quit);
+    PLIM_Quit();
+
+    plim_testing_reset();
+    EXPECT_FALSE(plim.menu_quit);
+    EXPECT_FALSE(PLIM_ShouldQuit());
+    ASSERT_EQ(PLIM_Init(cfg), 0);
+    PLIM_ToggleFullscreen();
+    EXPECT_EQ(SDL_GetWindowFlags(plim.window) & desktop, desktop) << "the first toggle of a new run goes fullscreen";
+    PLIM_Quit();
+    plim_testing_reset();
 }
 
 // A desktop without sound: a caller that can do without it starts on SDL's

@@ -10,6 +10,30 @@
 
 using testing_support::LogCapture;
 
+// The link sends the framework's window clears and presents through here
+// (--wrap, see CMakeLists.txt), so that a case can make clears fail as a
+// driver would and count what reached the screen.
+namespace {
+int clears_to_fail = 0;  // the next this many clears fail
+int presents = 0;
+}  // namespace
+
+extern "C" {
+int __real_SDL_RenderClear(SDL_Renderer* renderer);
+int __wrap_SDL_RenderClear(SDL_Renderer* renderer) {
+    if (clears_to_fail > 0) {
+        clears_to_fail--;
+        return SDL_SetError("the driver refused the clear");
+    }
+    return __real_SDL_RenderClear(renderer);
+}
+void __real_SDL_RenderPresent(SDL_Renderer* renderer);
+void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
+    presents++;
+    __real_SDL_RenderPresent(renderer);
+}
+}
+
 namespace {
 
 PLIM_Config config(uint32_t fps, double ratio = 0.0) {
@@ -150,8 +174,7 @@ TEST_F(PlimFrame, PictureLandsOnItsRectangleInTheWindow) {
         EXPECT_EQ(pixel(p.x, p.y), p.want) << "at " << p.x << ", " << p.y;
 }
 
-// The window is cleared only where bars show; whatever the last frame left
-// there must not survive, while a window the picture covers needs no clear.
+// Whatever the last frame left in the window must not survive in the bars.
 TEST_F(PlimFrame, BarsAreBlackWhateverTheWindowHeldBefore) {
     start();
     struct Case { int w, h, bar_x, bar_y, pic_x, pic_y; } cases[] = {
@@ -180,6 +203,45 @@ TEST_F(PlimFrame, BarsAreBlackWhateverTheWindowHeldBefore) {
             EXPECT_EQ(pixel(c.pic_x, c.pic_y), 0x0000FFu) << "picture";
         }
     }
+}
+
+// The window is cleared every frame, also where the picture covers all of
+// it; a clear that fails ends the frame at once: nothing is shown, the frame
+// is not counted, and it neither waits for its deadline nor lays out again.
+TEST_F(PlimFrame, FailedWindowClearEndsTheFrame) {
+    start(60);
+    struct Case { int w, h; } cases[] = {{256, 256}, {512, 512}, {800, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        SDL_SetWindowSize(plim.window, 300, 300);
+        ASSERT_EQ(PLIM_DrawBegin(), 0);
+        ASSERT_EQ(PLIM_DrawEnd(), 0);  // scale 1 at (22, 22)
+        SDL_SetWindowSize(plim.window, c.w, c.h);
+        const uint64_t tick = PLIM_GetTick();
+        const int presented = presents;
+
+        ASSERT_EQ(PLIM_DrawBegin(), 0);
+        clears_to_fail = 1;
+        const uint64_t deadline = SDL_GetTicks64() + 2000;
+        plim.next_time = deadline;
+        LogCapture log;
+        EXPECT_EQ(PLIM_DrawEnd(), -1);
+        EXPECT_EQ(clears_to_fail, 0) << "the window was not cleared";
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{"the driver refused the clear", "PLIM_DrawClear failed"}));
+        EXPECT_EQ(presents, presented) << "a frame was presented";
+        EXPECT_EQ(PLIM_GetTick(), tick);
+        EXPECT_LT(SDL_GetTicks64(), deadline) << "the failed frame waited for its deadline";
+        EXPECT_EQ(plim.next_time, deadline);
+        EXPECT_EQ(plim.scale, 1.0f);
+        EXPECT_EQ(plim.off_x, 22);
+
+        plim.next_time = SDL_GetTicks64();
+        ASSERT_EQ(PLIM_DrawBegin(), 0);
+        ASSERT_EQ(PLIM_DrawEnd(), 0);
+        EXPECT_EQ(presents, presented + 1);
+        EXPECT_EQ(PLIM_GetTick(), tick + 1);
+    }
+    clears_to_fail = 0;
 }
 
 TEST_F(PlimFrame, ScreenTransformUndoesTheLayout) {

@@ -1,6 +1,5 @@
 #include "Entity.hpp"
 
-#include <climits>
 #include <cmath>
 
 #include "Camera.hpp"
@@ -16,22 +15,7 @@ uint32_t Entity::next_id = 0;
 static const double BOUNCE = 0.6;
 static const double REST = 0.25;
 
-// int(v), truncating toward zero, but saturated to [lo, hi] and 0 for NaN,
-// so that no position, however far it has fallen, converts out of range.
-static int clamp_trunc(double v, double lo, double hi) {
-    if (std::isnan(v)) return 0;
-    if (v < lo) return static_cast<int>(lo);
-    if (v > hi) return static_cast<int>(hi);
-    return static_cast<int>(v);
-}
-
-static int to_int(double v) { return clamp_trunc(v, INT_MIN, INT_MAX); }
-
-static int to_int(long long v) {
-    if (v < INT_MIN) return INT_MIN;
-    if (v > INT_MAX) return INT_MAX;
-    return static_cast<int>(v);
-}
+using util::saturate;
 
 Entity::Entity() {}
 
@@ -45,16 +29,17 @@ void Entity::update(Game& game) {
 }
 
 int Entity::screenCoord(double v, int offset) {
-    const double limit = 1073741824.0; // 2^30
-    return clamp_trunc(std::round(v) + offset, -limit, limit);
+    const int32_t limit = 1073741824; // 2^30
+    const int32_t at = saturate(std::round(v) + offset);
+    return at < -limit ? -limit : at > limit ? limit : at;
 }
 
 void Entity::draw(const Camera& camera) const {
     PLIM_ImageExOptions options;
     options.src_x = 0;
     options.src_y = 0;
-    options.src_w = to_int(std::round(size.x));
-    options.src_h = to_int(std::round(size.y));
+    options.src_w = saturate(std::round(size.x));
+    options.src_h = saturate(std::round(size.y));
     options.scale_x = 1.0;
     options.scale_y = 1.0;
     options.angle = drawAngle();
@@ -72,10 +57,10 @@ bool Entity::collide(const Game& game, unsigned int tile, int dx, int dy) const 
     if (!game.map) return false; // no level yet: nothing is solid
     const Map& map = *game.map;
     // Summed in 64 bits: a saturated position plus a shift must not wrap.
-    const int left = to_int(static_cast<long long>(to_int(pos.x)) + dx - to_int(std::round(size.x)) / 2);
-    const int top = to_int(static_cast<long long>(to_int(pos.y)) + dy - to_int(std::round(size.y)) / 2);
-    const int right = to_int(size.x + left - 1.0);
-    const int bottom = to_int(size.y + top - 1.0);
+    const int left = saturate(static_cast<int64_t>(saturate(pos.x)) + dx - saturate(std::round(size.x)) / 2);
+    const int top = saturate(static_cast<int64_t>(saturate(pos.y)) + dy - saturate(std::round(size.y)) / 2);
+    const int right = saturate(size.x + left - 1.0);
+    const int bottom = saturate(size.y + top - 1.0);
     // Corners only: enough for any box up to one tile plus one pixel.
     const int xs[4] = {left, left, right, right};
     const int ys[4] = {top, bottom, top, bottom};
@@ -90,15 +75,15 @@ bool Entity::collide(const Game& game, unsigned int tile) const { return collide
 // `outside` for any column: a box there meets nothing solid however much
 // further down it goes.
 static bool below_grid(const Game& game, const Vec2& pos, const Vec2& size) {
-    if (!game.map || game.map->outside == 1) return false;
-    const int top = to_int(static_cast<long long>(to_int(pos.y)) - to_int(std::round(size.y)) / 2);
-    const int bottom = to_int(size.y + top - 1.0);
-    const long long floor_px = static_cast<long long>(game.map->height) * CFG_TSIZE;
+    if (!game.map || game.map->outside == CELL_SOLID) return false;
+    const int top = saturate(static_cast<int64_t>(saturate(pos.y)) - saturate(std::round(size.y)) / 2);
+    const int bottom = saturate(size.y + top - 1.0);
+    const int64_t floor_px = static_cast<int64_t>(game.map->height) * CFG_TSIZE;
     return top >= floor_px && bottom >= floor_px;
 }
 
 void Entity::move(Game& game) {
-    if (collide(game, 1)) { // stuck in a wall: stay put rather than tunnel out
+    if (collide(game, CELL_SOLID)) { // stuck in a wall: stay put rather than tunnel out
         vel = Vec2();
         remainder = Vec2();
         return;
@@ -106,7 +91,7 @@ void Entity::move(Game& game) {
     for (unsigned axis = 0; axis < 2; axis++) {
         const double total = vel[axis] + remainder[axis];
         // Whole pixels now; the fraction waits so that slow motion still adds up.
-        double whole = clamp_trunc(total, INT_MIN, INT_MAX);
+        double whole = saturate(total);
         remainder[axis] = total - whole;
         const double step = util::sign(whole);
         if (step == 0.0) continue;
@@ -121,7 +106,7 @@ void Entity::move(Game& game) {
         }
         while (whole != 0.0) {
             pos[axis] += step;
-            if (!open && collide(game, 1)) {
+            if (!open && collide(game, CELL_SOLID)) {
                 pos[axis] -= step;
                 remainder[axis] = 0.0;
                 vel[axis] = BOUNCE * -vel[axis];

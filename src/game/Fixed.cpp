@@ -2,25 +2,9 @@
 
 #include <cmath>
 
-namespace {
+#include "Vec2.hpp"
 
-// A raw value held in double, truncated toward zero into int32_t. The bounds
-// are tested first because converting an out-of-range or NaN floating value
-// to int is undefined.
-int32_t saturate(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-int32_t saturate(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-}  // namespace
+using util::saturate;
 
 // Multiplied in 64 bits rather than shifted: a left shift of a negative int
 // is undefined before C++20.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "Map.hpp"
 #include "Player.hpp"
 #include "RunHooks.hpp"
+#include "Vec2.hpp"
 #include "config.hpp"
 #include "input.hpp"
 #include "plim.h"
@@ -46,6 +48,9 @@ int Game::init() {
         start_refused = true;
         return 1;
     }
+    // A hook that must see the level before the window opens: a replay
+    // made on another level is refused here.
+    if (hooks && !hooks->levelLoaded(*this)) return 1;
     if (PLIM_Init(config) != 0) return 1;
     // Load order gives the ids the entities play (config.hpp).
     for (const CfgSound& sound : CFG_SOUNDS)
@@ -55,13 +60,16 @@ int Game::init() {
 
 bool Game::update() {
     if (quit_requested) return true;
+    updates++;
     if (poll_events) PLIM_CycleEvents();
+    restart_key = PLIM_KeyPressed(CFG_RESTART_KEY);
     if (hooks) hooks->input(*this);
     input_update();
-    if (PLIM_KeyPressed(CFG_RESTART_KEY)) restart();
+    if (restart_key) restart();
     // The slot is read afresh at each index: an entity deleted earlier in the
     // pass is skipped, one appended into a later slot runs in this same pass.
-    for (int i = 0; i < SLOTS; i++)
+    const int slots = update_slots < SLOTS ? update_slots : SLOTS;
+    for (int i = 0; i < slots; i++)
         if (entities[i]) entities[i]->update(*this);
     return PLIM_ShouldQuit();
 }
@@ -185,8 +193,9 @@ void Game::reached(double y) {
     const double height = static_cast<double>(map->height);
     double row = height - std::floor(y / CFG_TSIZE);
     if (row > height) row = height;
-    if (row < INT_MIN + 1.0) row = INT_MIN + 1.0;
-    if (static_cast<int>(row) > top_row) top_row = static_cast<int>(row);
+    // INT_MIN itself stands for no row reached.
+    const int r = std::max(util::saturate(row), INT_MIN + 1);
+    if (r > top_row) top_row = r;
 }
 
 void Game::summary(char* out, std::size_t size, uint64_t played_ms) const {

@@ -37,9 +37,13 @@ public:
     int start_row = 0;                    // a practice start: the highest floor at or below this
                                           // row (1 the bottom one); 0 starts on the spawn
     bool start_refused = false;           // init failed because the level has no such floor
+    uint64_t updates = 0;                 // updates that ran (read input, moved the world)
+    bool restart_key = false;             // this update restarts the level: R, or a replay's
     RunHooks* hooks = nullptr;            // not owned; the Run that drives this game sets it
     bool poll_events = true;              // false: updates read only the held state hooks set
                                           // (a search with no window to read)
+    int update_slots = SLOTS;             // updates run slots 0 .. update_slots - 1: a search that
+                                          // keeps nothing but its player past each update lowers it
 
     Game();
     ~Game();                 // map, entities in slot order, then PLIM_Quit (also after a

@@ -4,6 +4,7 @@
 
 #include "Camera.hpp"
 #include "Game.hpp"
+#include "Map.hpp"
 #include "Trail.hpp"
 #include "config.hpp"
 #include "input.hpp"
@@ -14,7 +15,6 @@ static const double AIM_RATE = 0.0625;   // radians per update at no charge
 static const double CHARGE_RATE = 0.01;  // per update: a full charge takes 100
 static const double CHARGE_DECAY = 0.1;  // per update while not charging
 static const double LAUNCH_SPEED = 5.0;  // pixels per update at full charge
-static const double GRAVITY = 0.1;       // pixels per update per update
 static const double FRICTION = 0.9;      // kept of vel.x per update on the ground
 static const double TRAIL_SPEED = 0.1;   // pixels per update on either axis
 static const double SPIN = 0.1;          // turns per pixel of horizontal speed
@@ -33,7 +33,7 @@ int Player::init() {
 void Player::update(Game& game) {
     // Asked once, before anything moves: the same answer serves friction and
     // the landing below.
-    const bool on_ground = collide(game, 1, 0, 1);
+    const bool on_ground = collide(game, CELL_SOLID, 0, 1);
 
     // Charging slows the turn, and a full charge locks the aim.
     if (input_down(PLIM_BUTTON_LEFT)) {

@@ -8,6 +8,8 @@ class Player : public Entity {
 public:
     enum State { Flying = 0, Ready = 1, Charging = 2 };
 
+    static constexpr double GRAVITY = 0.1; // pixels per update per update, off the ground
+
     double angle = 0.0;  // sprite rotation, turns
     double aim = 0.0;    // radians, 0 up, clockwise positive, within [-1.4, 1.4]
     double charge = 0.0; // 0.0 .. 1.0

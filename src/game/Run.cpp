@@ -66,3 +66,9 @@ void Run::Chain::frameEnd(Game& game) {
 void Run::Chain::levelChanged(Game& game) {
     for (int i = 0; i < count; i++) each[i]->levelChanged(game);
 }
+
+bool Run::Chain::levelLoaded(Game& game) {
+    for (int i = 0; i < count; i++)
+        if (!each[i]->levelLoaded(game)) return false;
+    return true;
+}

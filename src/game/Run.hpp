@@ -42,5 +42,6 @@ private:
         bool updated(Game& game) override;
         void frameEnd(Game& game) override;
         void levelChanged(Game& game) override;
+        bool levelLoaded(Game& game) override;
     } chain;
 };

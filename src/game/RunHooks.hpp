@@ -23,4 +23,7 @@ public:
     virtual void frameEnd(Game&) {}
     // The game put a level in play again: a restart, another level, a reload.
     virtual void levelChanged(Game&) {}
+    // Game::init has loaded the level and spawned its entities, before the
+    // framework starts; false refuses the start (the hook said why).
+    virtual bool levelLoaded(Game&) { return true; }
 };

@@ -3,6 +3,8 @@
 // up (-y) and growing clockwise on screen.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 class Vec2 {
@@ -41,4 +43,21 @@ static_assert(std::is_trivially_copyable<Vec2>::value, "Vec2 copies as two doubl
 namespace util {
 // 1.0, -1.0, or +0.0 for both zeros and NaN.
 static inline double sign(double v) { return static_cast<double>((v > 0) - (v < 0)); }
+
+// The game's conversions into int32_t. A plain cast is undefined for NaN and
+// for anything out of range, and positions, velocities and cell values can
+// be anything: these truncate toward zero, hold at the ends, and give 0 for
+// NaN. Arguments are taken as these exact types (an int is ambiguous).
+static inline int32_t saturate(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+static inline int32_t saturate(int64_t v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
 }

@@ -2,8 +2,10 @@
 // game, start it, play it, tear it down, each once.
 //
 // Exit codes: 0 after a normal end (and after --help or --version), 1 when
-// the game could not start, 2 for a mistake on the command line (a practice
-// row the level does not have included). The layers
+// the game could not start (a replay that cannot be read, or was made on
+// another level, included) or a recording could not be written, 2 for a
+// mistake on the command line (a practice row the level does not have
+// included), 3 when a replay went another way than recorded. The layers
 // below keep their own: the framework returns 0 or -1 (plim.h), the game 0
 // or 1 (Game.hpp).
 //
@@ -12,18 +14,22 @@
 // framework.
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "MapWatch.hpp"
+#include "Playback.hpp"
+#include "Recorder.hpp"
+#include "Replay.hpp"
 #include "Run.hpp"
 #include "options.hpp"
 
-// The line a player sees in the terminal when the game ends.
-static void print_summary(const Game& game, std::chrono::steady_clock::duration played) {
+// The line a player sees in the terminal when the game ends. Its time
+// counts updates at the game's 16 ms, so a replay ends on the same line
+// whatever its speed.
+static void print_summary(const Game& game) {
     char line[160];
-    game.summary(line, sizeof line,
-                 static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(played).count()));
+    game.summary(line, sizeof line, game.updates * 16);
     std::printf("%s\n", line);
     std::fflush(stdout);
 }
@@ -33,18 +39,50 @@ int SDL_main(int argc, char** argv) {
     const int parsed = options_parse(argc, argv, &options, stdout, stderr);
     if (parsed != OPTIONS_START) return parsed;
 
+    Replay replay;
+    if (options.replay) {
+        std::string why;
+        if (!Replay::load(options.replay, &replay, &why)) {
+            std::fprintf(stderr, "prollo: %s: %s\n", options.replay, why.c_str());
+            return 1;
+        }
+    }
+
     Run run;
     MapWatch watch;
+    Recorder recorder;
+    Playback playback(replay, options.replay_speed);
     if (options.watch) run.add(&watch);
+    if (options.record) run.add(&recorder);
+    if (options.replay) run.add(&playback);
     run.game.map_path = options.map;
     run.game.config.window_scale = options.scale;
     run.game.config.fullscreen = options.fullscreen;
-    run.game.start_row = options.start_row;
-    if (run.start() != 0) return run.game.start_refused ? 2 : 1;
+    run.game.start_row = options.replay ? replay.start_row : options.start_row;
+    if (run.start() != 0) {
+        if (playback.refused) std::fprintf(stderr, "prollo: %s: %s\n", options.replay, playback.verdict.c_str());
+        return run.game.start_refused ? 2 : 1;
+    }
+    if (options.replay) playback.pace();
 
-    const auto start = std::chrono::steady_clock::now();
     run.play();
-    print_summary(run.game, std::chrono::steady_clock::now() - start);
+    print_summary(run.game);
+    if (options.record) {
+        recorder.finish(run.game);
+        std::string why;
+        if (!recorder.replay.save(options.record, &why)) {
+            std::fprintf(stderr, "prollo: %s\n", why.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "prollo: recorded %zu updates to %s (end state %016llx)\n",
+                     recorder.replay.inputs.size(), options.record,
+                     static_cast<unsigned long long>(recorder.replay.end));
+    }
+    if (options.replay) {
+        playback.finish(run.game);
+        if (!playback.verdict.empty()) std::fprintf(stderr, "%s\n", playback.verdict.c_str());
+        if (playback.desynced) return 3;
+    }
     return 0;
 }
 

@@ -35,6 +35,10 @@ void usage(FILE* f, const char* map) {
                "      --start-row N  practice: start resting on the highest floor at or\n"
                "                     below row N (1 is the bottom row)\n"
                "      --watch        reload the level whenever its file changes\n"
+               "      --record FILE  write the run to FILE as a replay\n"
+               "      --replay FILE  play the replay in FILE and check it goes as recorded\n"
+               "                     (Left and Right halve and double its speed)\n"
+               "      --replay-speed X  its pace: X times the game's (0: as fast as it goes)\n"
                "  -h, --help         print this help and exit\n"
                "      --version      print the version and exit\n"
                "\n"
@@ -44,7 +48,7 @@ void usage(FILE* f, const char* map) {
                f);
 }
 
-enum Id { MAP = 256, SCALE, FULLSCREEN, VERSION, START_ROW, WATCH, HELP = 'h' };
+enum Id { MAP = 256, SCALE, FULLSCREEN, VERSION, START_ROW, WATCH, RECORD, REPLAY, REPLAY_SPEED, HELP = 'h' };
 
 const option LONGS[] = {
     {"map", required_argument, nullptr, MAP},
@@ -54,29 +58,30 @@ const option LONGS[] = {
     {"version", no_argument, nullptr, VERSION},
     {"start-row", required_argument, nullptr, START_ROW},
     {"watch", no_argument, nullptr, WATCH},
+    {"record", required_argument, nullptr, RECORD},
+    {"replay", required_argument, nullptr, REPLAY},
+    {"replay-speed", required_argument, nullptr, REPLAY_SPEED},
     {nullptr, 0, nullptr, 0},
 };
 
-// A whole number 1 .. OPTIONS_MAX_SCALE, and nothing else around it.
-bool read_scale(const char* text, uint32_t* scale) {
-    if (*text < '0' || *text > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < 1 || v > OPTIONS_MAX_SCALE) return false;
-    *scale = static_cast<uint32_t>(v);
-    return true;
-}
-
-// A whole number from 1, and nothing else around it; whether the level has
-// that row is for the game to say once it has the level.
-bool read_row(const char* text, int* row) {
+// A whole number in low .. high, in digits and nothing else around them.
+bool read_whole(const char* text, long low, long high, long* out) {
     if (*text < '0' || *text > '9') return false;
     errno = 0;
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < 1 || v > INT_MAX) return false;
-    *row = static_cast<int>(v);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
+// A factor from 0 up to 64, written plainly ("2", "0.5"); 0 is unpaced.
+bool read_speed(const char* text, double* speed) {
+    if ((*text < '0' || *text > '9') && *text != '.') return false;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (*end != '\0' || !(v >= 0.0 && v <= 64.0)) return false;
+    *speed = v;
     return true;
 }
 
@@ -108,6 +113,7 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
     args.push_back(nullptr);
     opterr = 0;
     optind = 0;
+    long number = 0;
     // "+": the first argument that is no option ends the options, as "--" does.
     for (;;) {
         const int previous = optind == 0 ? 1 : optind;
@@ -124,25 +130,45 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
             options->map = optarg;
             break;
         case SCALE:
-            if (!read_scale(optarg, &options->scale)) {
+            if (!read_whole(optarg, 1, OPTIONS_MAX_SCALE, &number)) {
                 std::fprintf(err, "prollo: invalid scale '%s' (a whole number from 1 to %u)\n", optarg,
                              OPTIONS_MAX_SCALE);
                 usage(err, options->map);
                 return 2;
             }
+            options->scale = static_cast<uint32_t>(number);
             break;
         case FULLSCREEN:
             options->fullscreen = true;
             break;
         case START_ROW:
-            if (!read_row(optarg, &options->start_row)) {
+            // Whether the level has that row is for the game to say once it
+            // has the level.
+            if (!read_whole(optarg, 1, INT_MAX, &number)) {
                 std::fprintf(err, "prollo: invalid row '%s' (a whole number from 1)\n", optarg);
                 usage(err, options->map);
                 return 2;
             }
+            options->start_row = static_cast<int>(number);
             break;
         case WATCH:
             options->watch = true;
+            break;
+        case RECORD:
+        case REPLAY:
+            if (*optarg == '\0') {
+                std::fprintf(err, "prollo: option '--%s' needs a path\n", long_name(c));
+                usage(err, options->map);
+                return 2;
+            }
+            (c == RECORD ? options->record : options->replay) = optarg;
+            break;
+        case REPLAY_SPEED:
+            if (!read_speed(optarg, &options->replay_speed)) {
+                std::fprintf(err, "prollo: invalid speed '%s' (a number from 0 to 64)\n", optarg);
+                usage(err, options->map);
+                return 2;
+            }
             break;
         case HELP:
             usage(out, options->map);
@@ -174,6 +200,16 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
     }
     if (optind < argc) {
         std::fprintf(err, "prollo: unexpected argument '%s'\n", args[optind]);
+        usage(err, options->map);
+        return 2;
+    }
+    // A replay is one level's file as it was: a reload under it, or a second
+    // recording of it, would make it another run.
+    const char* clash = options->record && options->replay ? "--record and --replay"
+                        : options->watch && (options->record || options->replay) ? "--watch and a replay"
+                                                                                 : nullptr;
+    if (clash) {
+        std::fprintf(err, "prollo: %s cannot go together\n", clash);
         usage(err, options->map);
         return 2;
     }

@@ -11,6 +11,9 @@ struct Options {
     bool fullscreen = false;
     int start_row = 0;               // 0: the spawn; else a practice start (1 the bottom row)
     bool watch = false;              // reload the level when its file changes
+    const char* record = nullptr;    // write the run as a replay to this file
+    const char* replay = nullptr;    // play this replay instead of the devices
+    double replay_speed = 1.0;       // its pace; 0 unpaced
 };
 
 static const uint32_t OPTIONS_MAX_SCALE = 16;

@@ -7,8 +7,12 @@
  *
  * Everything runs on the main thread. Operations that can fail return 0 on
  * success and -1 on failure (loaders: a slot id or -1) and log the reason
- * once through SDL_Log. All drawing goes to a fixed virtual display that
- * PLIM_DrawEnd scales by whole factors into the window.
+ * through SDL_Log where it is found, one line per call, so a failure that
+ * repeats every frame logs every frame. PLIM_DrawEnd adds a second line,
+ * "PLIM_DrawClear failed", to the clear's own. What reports nothing: the
+ * clear in PLIM_DrawBegin, PLIM_ToggleFullscreen and the binding window's
+ * drawing. All drawing goes to a fixed virtual display that PLIM_DrawEnd
+ * scales by whole factors into the window.
  *
  * The framework's state is private to src/plim/; it never calls the game.
  */
@@ -34,7 +38,9 @@ typedef struct PLIM_Config {
     double ratio;            // wanted width / height of the window; <= 0 keeps the display's
     bool disable_bind_menu;  // true: F1 does nothing
     /* Start-up choices a player's desktop needs; all zero starts as above. */
-    uint32_t window_scale;   // the window opens at this many times its size; 0 counts as 1
+    uint32_t window_scale;   // the window opens at this many times its size, or at the largest
+                             // smaller whole scale at which it fits the screen, title bar and
+                             // panels included; 0 counts as 1
     bool fullscreen;         // open in desktop fullscreen (PLIM_ToggleFullscreen leaves it)
     bool audio_optional;     // no usable audio device: log one line and mix into SDL's
                              // silent dummy device instead of failing
@@ -92,11 +98,12 @@ char* PLIM_PathPrefix(const char* path); // executable's dir + path, malloc'd (c
 /* --- frames, colour, presentation ---------------------------------------- */
 
 int PLIM_DrawBegin(void);        // draw into the virtual display, cleared to black
-int PLIM_DrawEnd(void);          // pace, scale, centre, present, count the frame
+int PLIM_DrawEnd(void);          // clear the window, pace, scale, centre, present, count the frame
 int PLIM_DrawSetColor(float r, float g, float b); // bytes are (int64)(255*c) & 0xFF, no clamping
 int PLIM_DrawClear(void);        // clears the current target with the current colour
 void PLIM_ToggleFullscreen(void);// desktop fullscreen on / off
 uint64_t PLIM_GetTick(void);     // frames presented so far
+void PLIM_SetTargetFps(uint32_t fps); // pace from now on at fps (0: unpaced), as PLIM_Init's config
 void PLIM_ScreenTransform(int* x, int* y); // window -> display pixels in place; either may be NULL
 void PLIM_MousePosition(int* x, int* y);   // last mouse position, display pixels
 
@@ -125,6 +132,10 @@ bool PLIM_ButtonDown(uint32_t b);   // the button is held; false and a log line 
 bool PLIM_KeyPressed(SDL_Scancode scancode); // went down during the last PLIM_CycleEvents
                                     // (repeats aside) and drives no button
 void PLIM_ButtonBind(uint32_t b, SDL_Scancode scancode); // refuses b > 5 and F1, with a log line
+uint32_t PLIM_ButtonsHeld(void);    // bit b: button b is held by a key or controller (whatever
+                                    // PLIM_ButtonsForce says)
+void PLIM_ButtonsForce(bool on, uint32_t held); // while on, PLIM_ButtonDown answers from the bits
+                                    // of held alone (a replay's buttons); off: the devices again
 
 /* --- images, sounds, music ------------------------------------------------ */
 

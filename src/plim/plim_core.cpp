@@ -7,8 +7,6 @@
 #include <cstring>
 
 int plim_trunc(double v) {
-    // A plain cast is undefined for NaN and for anything outside int's range,
-    // and config or drawing arguments can be arbitrary doubles.
     if (std::isnan(v)) return 0;
     if (v >= (double)INT_MAX) return INT_MAX;
     if (v <= (double)INT_MIN) return INT_MIN;
@@ -51,6 +49,47 @@ int open_audio() {
     // Over SDL_AUDIODRIVER too, which may name the driver that failed.
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     return Mix_OpenAudio(44100, AUDIO_S16LSB, 8, 1024);
+}
+
+// The largest whole scale up to `asked` at which the window, with a frame of
+// the given edges around it, fits the desktop's usable area (the screen
+// less the panels); 1 when not even that fits, `asked` when SDL cannot tell.
+int fitting_scale(int asked, int top, int left, int bottom, int right) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return asked;
+    const PLIM_Layout fit = plim_layout(usable.w - left - right, usable.h - top - bottom);
+    const int most = fit.scale > 1.0f ? (int)fit.scale : 1;
+    return asked < most ? asked : most;
+}
+
+// The window manager's frame is known once the window is shown: shrink the
+// window again if its title bar and edges no longer fit, and centre the
+// whole frame in the usable area, so that the title bar is never above the
+// top of the screen, where it could not be reached to move the window.
+void fit_frame(int scale) {
+    // The edges arrive as a property change once the window manager has
+    // framed the window, and stay 0 where there is no window manager: a
+    // tenth of a second is long enough for one that is there at all.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    for (int waited = 0;; waited += 5) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(plim.window, &top, &left, &bottom, &right) != 0) return;
+        if (top || left || bottom || right || waited >= 100) break;
+        SDL_Delay(5);
+    }
+    const int fitted = fitting_scale(scale, top, left, bottom, right);
+    const int width = plim_trunc(plim.config.display_width * plim.config.ratio);
+    const int w = plim_trunc((double)width * fitted);
+    const int h = plim_trunc((double)plim.config.display_height * fitted);
+    if (fitted != scale) SDL_SetWindowSize(plim.window, w, h);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+    // Positions are the window's own top-left corner, inside the frame.
+    int x = usable.x + left + (usable.w - left - right - w) / 2;
+    int y = usable.y + top + (usable.h - top - bottom - h) / 2;
+    if (x < usable.x + left) x = usable.x + left;
+    if (y < usable.y + top) y = usable.y + top;
+    SDL_SetWindowPosition(plim.window, x, y);
 }
 
 }  // namespace
@@ -103,21 +142,30 @@ int PLIM_Init(PLIM_Config cfg) {
         return -1;
     }
     const int width = plim_trunc(c->display_width * c->ratio);
-    const double scale = c->window_scale > 1 ? (double)c->window_scale : 1.0;
+    const int scale = c->window_scale > 1 ? fitting_scale((int)c->window_scale, 0, 0, 0, 0) : 1;
     plim.window = SDL_CreateWindow(c->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   plim_trunc(width * scale), plim_trunc(c->display_height * scale),
-                                   SDL_WINDOW_RESIZABLE);
+                                   plim_trunc((double)width * scale),
+                                   plim_trunc((double)c->display_height * scale), SDL_WINDOW_RESIZABLE);
     if (!plim.window) {
         SDL_Log("%s", SDL_GetError());
         return -1;
     }
-    // Below scale 1 the picture has no whole factor left and goes black.
-    if (c->min_window) SDL_SetWindowMinimumSize(plim.window, width, (int)c->display_height);
+    // Batching is SDL's default only when it picks the renderer itself; a
+    // renderer named in SDL_RENDER_DRIVER would send every copy to the
+    // driver on its own. Batching changes when pixels are drawn, never
+    // which, and a player's own SDL_RENDER_BATCHING still wins.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     plim.renderer = SDL_CreateRenderer(plim.window, -1, SDL_RENDERER_ACCELERATED);
     if (!plim.renderer) {
         SDL_Log("%s", SDL_GetError());
         return -1;
     }
+    // Only now: a renderer that needs another kind of window (OpenGL, or a
+    // window surface SDL accelerates) makes SDL replace the window, and the
+    // size limits given to the old one never reach the window manager.
+    // Below scale 1 the picture has no whole factor left and goes black.
+    if (c->min_window) SDL_SetWindowMinimumSize(plim.window, width, (int)c->display_height);
+    if (scale > 1) fit_frame(scale);
     plim.target = SDL_CreateTexture(plim.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
                                     (int)c->display_width, (int)c->display_height);
     if (!plim.target) {

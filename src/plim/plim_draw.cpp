@@ -81,10 +81,6 @@ static int tint(SDL_Texture* texture) {
     return 0;
 }
 
-static int clamp_int(int64_t v) {
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int)v;
-}
-
 int PLIM_DrawImage(int id, int x, int y) {
     PLIM_Image* img = image_lookup(id);
     if (!img) return -1;
@@ -134,8 +130,12 @@ int PLIM_DrawImageEx(int id, int x, int y, PLIM_ImageExOptions o) {
     if (sx + sw > img->width) sw = dwid = img->width - sx;
     if (sy + sh > img->height) sh = dhei = img->height - sy;
 
-    SDL_Rect src = {clamp_int(sx), clamp_int(sy), clamp_int(sw), clamp_int(sh)};
-    SDL_Rect dst = {clamp_int(dx), clamp_int(dy), clamp_int(dwid), clamp_int(dhei)};
+    // Every one of them is whole and within +-2^53, so the double is exact
+    // until it saturates.
+    SDL_Rect src = {plim_trunc((double)sx), plim_trunc((double)sy),
+                    plim_trunc((double)sw), plim_trunc((double)sh)};
+    SDL_Rect dst = {plim_trunc((double)dx), plim_trunc((double)dy),
+                    plim_trunc((double)dwid), plim_trunc((double)dhei)};
 
     if (tint(img->texture) < 0) return -1;
     int flip = (o.flip_h ? SDL_FLIP_HORIZONTAL : 0) | (o.flip_v ? SDL_FLIP_VERTICAL : 0);

@@ -9,10 +9,6 @@ const uint32_t MENU_BUTTONS = 6;  // keyboard buttons 0..5, bound in this order
 const Uint64 MENU_PERIOD_MS = 16; // redraw period when frames are unpaced
 const Uint32 MENU_POLL_MS = 4;    // sleep between two looks at the event queue
 
-// The last menu ended on a quit or on the game window's close button; the
-// F1 that opened it then comes back to the caller as a quit event.
-bool menu_quit = false;
-
 // 5 x 7 glyphs, one row per entry, bit 4 is the leftmost column.
 const uint8_t GLYPH_A[7] = {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
 const uint8_t GLYPH_B[7] = {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E};
@@ -84,34 +80,99 @@ void draw_menu(SDL_Renderer* renderer, uint32_t next) {
     SDL_RenderPresent(renderer);
 }
 
+// Where the binding stands while the window is open.
+struct Menu {
+    Uint32 id;               // the binding window's
+    uint32_t next;           // the button to bind next
+    SDL_Scancode modifier;   // a modifier that went down alone, bound if it comes up alone
+    uint8_t modifiers_held;  // bit per modifier that went down here and is not up yet
+};
+
+// Ctrl, Shift, Alt and GUI on either side: scancodes 224 to 231, in order.
+int modifier_bit(SDL_Scancode sc) {
+    return sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI ? 1 << (sc - SDL_SCANCODE_LCTRL) : 0;
+}
+
+// A key event for the binding window: SDL names the window that had the
+// keyboard focus when the key moved. A program's own pushed event names
+// none, and goes to the binding window as a key pressed there would.
+bool for_menu(const SDL_Event& ev, const Menu& m) {
+    return ev.key.windowID == m.id || ev.key.windowID == 0;
+}
+
+bool takes_keyboard_away(const SDL_WindowEvent& w, const Menu& m) {
+    return (w.event == SDL_WINDOWEVENT_FOCUS_LOST && w.windowID == m.id) ||
+           (w.event == SDL_WINDOWEVENT_FOCUS_GAINED && w.windowID != m.id);
+}
+
+// SDL reports a lost focus after letting go of every key still held, so a
+// modifier's release can come just before the news that the window lost the
+// keyboard: it is in the queue already.
+bool focus_leaving(const Menu& m) {
+    SDL_Event ahead[16];
+    int n = SDL_PeepEvents(ahead, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i)
+        if (takes_keyboard_away(ahead[i].window, m)) return true;
+    return false;
+}
+
+void bind_next(Menu* m, SDL_Scancode sc) {
+    // Keys past the sixth in one batch still go through, to be refused there.
+    PLIM_ButtonBind(m->next, sc);
+    ++m->next;
+}
+
 // One event taken while the menu is open; false when it ends the menu.
 // With a second window open SDL reports a click on a close button only as
 // that window's close event, never as a quit, so both windows are watched.
-bool menu_take(const SDL_Event& ev, uint32_t* next, Uint32 menu_id) {
+//
+// Keys that go down while another window has the keyboard bind nothing:
+// they are meant for that window, as a key pressed in the game window after
+// switching back to it is. A modifier is bound only when it comes up again
+// with no other key in between and the keyboard still here: Alt, Ctrl or
+// GUI held for a shortcut (Alt+Tab, Alt+F4) whose other key went to the
+// window manager never arrives alone, while a Shift pressed on its own
+// still binds.
+bool menu_take(const SDL_Event& ev, Menu* m) {
     // Binding is for keys only, but controllers may still come and go.
     if (ev.type == SDL_CONTROLLERDEVICEADDED || ev.type == SDL_CONTROLLERDEVICEREMOVED) {
         plim_pad_event(&ev);
         return true;
     }
     if (ev.type == SDL_QUIT) {
-        menu_quit = plim.should_quit = true;
+        plim.menu_quit = plim.should_quit = true;
         return false;
     }
-    if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+    if (ev.type == SDL_WINDOWEVENT) {
+        const SDL_WindowEvent& w = ev.window;
+        if (takes_keyboard_away(w, *m)) m->modifier = SDL_SCANCODE_UNKNOWN;
+        if (w.event != SDL_WINDOWEVENT_CLOSE) return true;
         Uint32 game_id = plim.window ? SDL_GetWindowID(plim.window) : 0;
-        if (game_id != 0 && ev.window.windowID == game_id) {
-            menu_quit = plim.should_quit = true;
+        if (game_id != 0 && w.windowID == game_id) {
+            plim.menu_quit = plim.should_quit = true;
             return false;
         }
-        return ev.window.windowID != menu_id;
+        return w.windowID != m->id;
+    }
+    if (ev.type == SDL_KEYUP) {
+        SDL_Scancode sc = ev.key.keysym.scancode;
+        m->modifiers_held &= (uint8_t)~modifier_bit(sc);
+        if (sc != m->modifier) return true;
+        m->modifier = SDL_SCANCODE_UNKNOWN;
+        if (for_menu(ev, *m) && !focus_leaving(*m)) bind_next(m, sc);
+        return true;
     }
     if (ev.type != SDL_KEYDOWN || ev.key.repeat) return true;
     SDL_Scancode sc = ev.key.keysym.scancode;
-    if (sc == SDL_SCANCODE_F1 || sc == SDL_SCANCODE_F11) return true;
+    m->modifier = SDL_SCANCODE_UNKNOWN;  // whatever was held is part of a chord
     if (sc == SDL_SCANCODE_ESCAPE) return false;
-    // Keys past the sixth in one batch still go through, to be refused there.
-    PLIM_ButtonBind(*next, sc);
-    ++*next;
+    if (sc == SDL_SCANCODE_F1 || sc == SDL_SCANCODE_F11 || !for_menu(ev, *m)) return true;
+    if (const int bit = modifier_bit(sc)) {
+        if (m->modifiers_held == 0) m->modifier = sc;
+        m->modifiers_held |= (uint8_t)bit;
+        return true;
+    }
+    bind_next(m, sc);
     return true;
 }
 
@@ -158,7 +219,7 @@ int _scode_to_button(SDL_Scancode scancode) {
 
 void _bind_menu(void) {
     SDL_Log("entering bind menu");
-    menu_quit = false;
+    plim.menu_quit = false;
 
     SDL_Window* window = NULL;
     SDL_Renderer* renderer = NULL;
@@ -168,7 +229,11 @@ void _bind_menu(void) {
         if (window) SDL_DestroyWindow(window);
         return;
     }
-    Uint32 menu_id = SDL_GetWindowID(window);
+    // Named for the window list and the task switcher, after the game's.
+    char title[128];
+    SDL_snprintf(title, sizeof title, "%s: bind keys", plim.config.title ? plim.config.title : "PLIM");
+    SDL_SetWindowTitle(window, title);
+    Menu menu = {SDL_GetWindowID(window), 0, SDL_SCANCODE_UNKNOWN, 0};
 
     // Sleeping a few milliseconds between polls instead of spinning keeps the
     // menu at a few per cent of a core, and a key still shows within a frame.
@@ -177,20 +242,19 @@ void _bind_menu(void) {
     // that follows ends the whole program.
     const Uint64 period = plim.min_dt > 0 ? plim.min_dt : MENU_PERIOD_MS;
     Uint64 next_draw = 0;
-    uint32_t next = 0;
     bool open = true;
-    while (open && next < MENU_BUTTONS) {
+    while (open && menu.next < MENU_BUTTONS) {
         bool changed = false;
         SDL_Event ev;
         while (open && SDL_PollEvent(&ev)) {
-            open = menu_take(ev, &next, menu_id);
+            open = menu_take(ev, &menu);
             changed = true;
         }
         if (!open) break;
         // Redraw at once after input, and at least once per frame period.
         Uint64 now = SDL_GetTicks64();
         if (changed || now >= next_draw) {
-            draw_menu(renderer, next);
+            draw_menu(renderer, menu.next);
             next_draw = now + period;
         }
         SDL_Delay(MENU_POLL_MS);
@@ -230,7 +294,9 @@ bool PLIM_PollEvent(PLIM_Event* e) {
             SDL_Scancode sc = ev.key.keysym.scancode;
             if (!plim.config.disable_bind_menu && sc == SDL_SCANCODE_F1) {
                 _bind_menu();
-                if (menu_quit) {
+                // The F1 that opened a menu ended by a quit comes back to the
+                // caller as the quit event.
+                if (plim.menu_quit) {
                     e->type = PLIM_EVENT_QUIT;
                     return true;
                 }
@@ -299,7 +365,12 @@ bool PLIM_KeyPressed(SDL_Scancode scancode) {
     return (plim.keys_pressed[scancode / 32] >> (scancode % 32)) & 1u;
 }
 
+// A replay's buttons, when it plays: they stand for every key and controller.
+static bool forced = false;
+static uint32_t forced_held = 0;
+
 bool PLIM_ButtonDown(uint32_t b) {
+    if (b < PLIM_BUTTON_COUNT && forced) return (forced_held >> b) & 1u;
     if (b < PLIM_BUTTON_COUNT) return plim.input[b] || plim_pad_holds(b);
     SDL_Log("%d button doesn't exist", (int)b);  // signed, so a caller's -1 reads -1
     return false;
@@ -312,4 +383,16 @@ void PLIM_ButtonBind(uint32_t b, SDL_Scancode scancode) {
         return;
     }
     SDL_Log("button %u can't be remapped to key %s", b, SDL_GetScancodeName(scancode));
+}
+
+uint32_t PLIM_ButtonsHeld(void) {
+    uint32_t held = 0;
+    for (uint32_t b = 0; b < PLIM_BUTTON_COUNT; b++)
+        if (plim.input[b] || plim_pad_holds(b)) held |= 1u << b;
+    return held;
+}
+
+void PLIM_ButtonsForce(bool on, uint32_t held) {
+    forced = on;
+    forced_held = on ? held : 0;
 }

@@ -17,18 +17,23 @@ int PLIM_DrawBegin(void) {
     return 0;
 }
 
-// Whether a window of w x h pixels shows bars beside the picture: only then
-// does it need clearing, since the picture's copy replaces every pixel it
-// covers. A window that is a whole multiple of the display, as the game's
-// starts out, has none, and a full clear is a good part of a software frame.
-static bool has_bars(int w, int h) {
+PLIM_Layout plim_layout(int w, int h) {
     int dw = plim_trunc(plim.config.display_width * plim.config.ratio);
+    // A stretch factor that squeezes the display below one pixel would make
+    // dw a zero divisor; such a display is laid out one pixel wide.
     if (dw < 1) dw = 1;
     int64_t dh = plim.config.display_height;
-    if (dh < 1 || w < dw || h < dh) return true;
-    int64_t kx = w / dw, ky = h / dh;
-    int64_t k = kx < ky ? kx : ky;
-    return k * dw != w || k * dh != h;
+    int64_t kx = w / dw;
+    int64_t ky = dh > 0 ? h / dh : 0;
+    PLIM_Layout l;
+    l.scale = (float)(kx < ky ? kx : ky);
+    float pw = l.scale * (float)dw;
+    float ph = l.scale * (float)dh;
+    l.x = plim_trunc(((float)w - pw) / 2.0f);
+    l.y = plim_trunc(((float)h - ph) / 2.0f);
+    l.w = plim_trunc(pw);
+    l.h = plim_trunc(ph);
+    return l;
 }
 
 int PLIM_DrawEnd(void) {
@@ -36,13 +41,12 @@ int PLIM_DrawEnd(void) {
         SDL_Log("%s", SDL_GetError());
         return -1;
     }
-    // The bars around the picture; this also leaves plim.color black, so the
-    // next frame tints its images black until it sets a colour.
+    // The whole window, every frame: the bars around the picture, and
+    // whatever a resize or a fullscreen switch left behind. This also leaves
+    // plim.color black, so the next frame tints its images black until it
+    // sets a colour.
     PLIM_DrawSetColor(0.0f, 0.0f, 0.0f);
-    int w = 0, h = 0;
-    SDL_GetWindowSize(plim.window, &w, &h);
-    const bool cleared = has_bars(w, h);
-    if (cleared && PLIM_DrawClear() != 0) {
+    if (PLIM_DrawClear() != 0) {
         SDL_Log("PLIM_DrawClear failed");
         return -1;
     }
@@ -58,23 +62,14 @@ int PLIM_DrawEnd(void) {
         }
     }
 
+    int w = 0, h = 0;
     SDL_GetWindowSize(plim.window, &w, &h);
-    // Resized into one with bars while the frame waited: clear it now.
-    if (!cleared && has_bars(w, h)) PLIM_DrawClear();
-    int dw = plim_trunc(plim.config.display_width * plim.config.ratio);
-    // A stretch factor that squeezes the display below one pixel would make
-    // dw a zero divisor; such a display is laid out one pixel wide.
-    if (dw < 1) dw = 1;
-    int64_t dh = plim.config.display_height;
-    int64_t kx = w / dw;
-    int64_t ky = dh > 0 ? h / dh : 0;
-    plim.scale = (float)(kx < ky ? kx : ky);
-    float pw = plim.scale * (float)dw;
-    float ph = plim.scale * (float)dh;
-    plim.off_x = plim_trunc(((float)w - pw) / 2.0f);
-    plim.off_y = plim_trunc(((float)h - ph) / 2.0f);
+    const PLIM_Layout l = plim_layout(w, h);
+    plim.scale = l.scale;
+    plim.off_x = l.x;
+    plim.off_y = l.y;
 
-    SDL_Rect dst = {plim.off_x, plim.off_y, plim_trunc(pw), plim_trunc(ph)};
+    SDL_Rect dst = {l.x, l.y, l.w, l.h};
     if (SDL_RenderCopyEx(plim.renderer, plim.target, NULL, &dst, 0.0, NULL, SDL_FLIP_NONE) < 0) {
         SDL_Log("%s", SDL_GetError());
         return -1;
@@ -116,9 +111,8 @@ int PLIM_DrawClear(void) {
 
 void PLIM_ToggleFullscreen(void) {
     // Follows only this function's own switches; the window starts windowed.
-    static int fullscreen = 0;
-    fullscreen = !fullscreen;
-    SDL_SetWindowFullscreen(plim.window, (Uint32)fullscreen * SDL_WINDOW_FULLSCREEN_DESKTOP);
+    plim.fullscreen = !plim.fullscreen;
+    SDL_SetWindowFullscreen(plim.window, (Uint32)plim.fullscreen * SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 uint64_t PLIM_GetTick(void) {
@@ -139,4 +133,11 @@ void PLIM_ScreenTransform(int* x, int* y) {
 void PLIM_MousePosition(int* x, int* y) {
     if (x) *x = plim.mouse_x;
     if (y) *y = plim.mouse_y;
+}
+
+void PLIM_SetTargetFps(uint32_t fps) {
+    plim.config.target_fps = fps;
+    plim.min_dt = fps != 0 ? 1000 / fps : 0;
+    // The next frame is due one period from now, not from the old deadline.
+    plim.next_time = SDL_GetTicks64();
 }

@@ -61,13 +61,28 @@ typedef struct PLIM_State {
     PLIM_Event pending[PLIM_PENDING_EVENTS]; // handed out before the next SDL event
     int pending_head, pending_count;
     uint32_t keys_pressed[SDL_NUM_SCANCODES / 32]; // bit per scancode, for PLIM_KeyPressed
+    int fullscreen;       // 0 or 1: follows PLIM_ToggleFullscreen's own switches only
+    bool menu_quit;       // the last binding window ended on a quit or the game window's close
 } PLIM_State;
 
 extern PLIM_State plim;
 PLIM_State plim_state_fresh(void); // the state a new process starts with
 
 char* _plimstrdup(const char* s); // malloc'd copy, or NULL without a message
-int plim_trunc(double v);         // toward zero, clamped to int's range; NaN gives 0
+// The framework's one conversion to int, for doubles, floats and 64-bit
+// sums alike: toward zero, saturated to int's range, NaN gives 0. A plain
+// cast is undefined outside the range, and drawing arguments, config values
+// and window positions can be anything.
+int plim_trunc(double v);
+
+/* Where the display lands in a w x h window: the largest whole factor that
+ * fits both ways (0 when the window is too small), centred. */
+typedef struct PLIM_Layout {
+    float scale;          // a whole number
+    int32_t x, y;         // window pixel of the picture's top-left corner
+    int32_t w, h;         // the picture's size in window pixels
+} PLIM_Layout;
+PLIM_Layout plim_layout(int w, int h);
 int _scode_to_button(SDL_Scancode scancode);
 void _bind_menu(void);
 void _draw_btn(SDL_Renderer* renderer, uint32_t button, int cx, int cy, int size);

@@ -4,8 +4,9 @@
 # its exit code, its log and screenshots of its window.
 #
 #   run.sh CASE PROLLO MAP [BUILD]
-#     CASE    window | fullscreen | launch | bind | sound | install | deb
-#             | options | fullscreen_option | no_audio | no_display | restart
+#     CASE    window | fullscreen | launch | bind | bind_focus | sound | install
+#             | deb | options | fullscreen_option | no_audio | no_display | restart
+#             | min_size | scale_fit
 #             | fault.NAME | image.NAME   (see the tables below)
 #     PROLLO  the built executable (its res/ beside it)
 #     MAP     the level to copy into the working directory as res/map.tmj
@@ -307,6 +308,132 @@ case_bind() {
   expect_eq "exit code" 0 "$GAME_RC"
 }
 
+# Keys the binding window must not bind, under a window manager: Alt+Tab
+# and Alt+F4 (the window manager takes the Tab and the F4), and a key pressed
+# in the game window while the binding window is open. Keys go to whichever
+# window has the keyboard, as a person's do (XTEST, no --window).
+key_press() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
+focus_on() { wait_for 5 bash -c "[ \$(xdotool getwindowfocus) = $1 ]"; }
+
+case_bind_focus() {
+  need_tools openbox xprop
+  wm_start
+  game_start "$PROLLO"
+  window_wait
+  focus_on "$WIN" || fail "the game window never had the keyboard"
+  key_press F1
+  # Found by its title, which the window list shows.
+  local menu=""
+  wait_for 5 bash -c "xdotool search --onlyvisible --name '^Prollo: bind keys\$'" ||
+    fail "F1 opened no window titled \"Prollo: bind keys\""
+  menu=$(xdotool search --onlyvisible --name '^Prollo: bind keys$' | head -n 1)
+  focus_on "$menu" || fail "the binding window never had the keyboard"
+  sleep 0.3
+
+  xdotool keydown alt
+  sleep 0.1
+  xdotool key Tab
+  sleep 0.1
+  xdotool keyup alt
+  focus_on "$WIN" || fail "Alt+Tab left the keyboard with $(xdotool getwindowfocus)"
+  sleep 0.4
+  key_press space
+  sleep 0.4
+  log_has "bound key" && fail "Alt+Tab or Space in the game window bound a key: $(grep 'bound key' "$SCRATCH/game.log")"
+  xwininfo -id "$menu" | grep -q IsViewable || fail "the binding window closed"
+
+  # Back in the binding window, a modifier pressed alone still binds.
+  xdotool windowactivate "$menu"
+  focus_on "$menu" || fail "the binding window did not take the keyboard back"
+  sleep 0.4
+  key_press Shift_L
+  key_press w
+  wait_for 5 log_has "bound key W to button 1" || fail "W was not bound after Left Shift"
+  expect_log "bound key Left Shift to button 0"
+
+  xdotool keydown alt
+  sleep 0.1
+  xdotool key F4
+  sleep 0.1
+  xdotool keyup alt
+  wait_for 5 bash -c "! xwininfo -id $menu" || fail "Alt+F4 did not close the binding window"
+  wait_for 5 log_has "leaving bind menu" || fail "the binding window did not end"
+  expect_log "leaving bind menu"
+  expect_eq "keys bound" 2 "$(grep -c 'bound key' "$SCRATCH/game.log")"
+
+  close_request "$WIN"
+  game_wait 10
+  expect_eq "exit code" 0 "$GAME_RC"
+}
+
+# The floor on the window's size as the window manager reads it, under the
+# renderers SDL takes on a player's desktop: its first accelerated one
+# (OpenGL here) and the software one with SDL's window-surface
+# acceleration as it comes. Either makes SDL replace the window it made.
+case_min_size() {
+  need_tools openbox xprop
+  wm_start
+  local renderer hints w h
+  for renderer in default software; do
+    if [[ $renderer == default ]]; then unset SDL_RENDER_DRIVER; else export SDL_RENDER_DRIVER=software; fi
+    game_start "$PROLLO"
+    window_wait
+    hints=$(xprop -id "$WIN" WM_NORMAL_HINTS)
+    note "$renderer renderer: $(echo "$hints" | grep -i 'minimum' || echo 'no minimum size')"
+    grep -q 'minimum size: 256 by 256' <<<"$hints" || fail "$renderer renderer: no 256 x 256 minimum size: $hints"
+    # The window manager keeps to it.
+    xdotool windowsize "$WIN" 250 300
+    sleep 0.5
+    read -r w h < <(window_size | tr x ' ')
+    (( w >= 256 && h >= 256 )) || fail "$renderer renderer: the window shrank to ${w}x$h"
+    close_request "$WIN"
+    game_wait 10
+    expect_eq "exit code ($renderer renderer)" 0 "$GAME_RC"
+  done
+}
+
+# on_screen WHAT LEFT RIGHT TOP BOTTOM: the window with a frame of these
+# edges lies wholly on the 1280 x 1024 screen.
+on_screen() {
+  local x y w h
+  x=$(xwininfo -id "$WIN" | awk '/Absolute upper-left X/{print $4}')
+  y=$(xwininfo -id "$WIN" | awk '/Absolute upper-left Y/{print $4}')
+  read -r w h < <(window_size | tr x ' ')
+  note "$1: ${w}x$h at ($x, $y), frame edges left $2 right $3 top $4 bottom $5"
+  (( x - $2 >= 0 && y - $4 >= 0 && x + w + $3 <= 1280 && y + h + $5 <= 1024 )) ||
+    fail "$1: the window ${w}x$h at ($x, $y) with its frame ($2 $3 $4 $5) leaves the 1280 x 1024 screen"
+}
+
+# --scale asks for more than the screen holds: the window opens at the
+# largest whole scale at which it fits, title bar and frame included.
+case_scale_fit() {
+  need_tools openbox xprop
+  # No window manager, no frame: 1024 x 1024 is the most that fits.
+  game_start "$PROLLO" --scale 16
+  window_wait
+  expect_eq "--scale 16 without a window manager" 1024x1024 "$(window_size)"
+  on_screen "--scale 16 without a window manager" 0 0 0 0
+  close_request "$WIN"
+  game_wait 10
+
+  wm_start
+  local asked extents left right top bottom k
+  for asked in 16 5; do
+    game_start "$PROLLO" --scale "$asked"
+    window_wait
+    extents=$(xprop -id "$WIN" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+    read -r left right top bottom <<<"$extents"
+    [[ -n "${bottom:-}" ]] || fail "--scale $asked: the window manager gave no frame extents"
+    k=$(( (1280 - left - right) / 256 < (1024 - top - bottom) / 256 ? (1280 - left - right) / 256 : (1024 - top - bottom) / 256 ))
+    (( k > asked )) && k=$asked
+    expect_eq "--scale $asked under a window manager" "$(( 256 * k ))x$(( 256 * k ))" "$(window_size)"
+    on_screen "--scale $asked" "$left" "$right" "$top" "$bottom"
+    close_request "$WIN"
+    game_wait 10
+    expect_eq "exit code (--scale $asked)" 0 "$GAME_RC"
+  done
+}
+
 # Bytes of the raw mix from offset $2 for $3 bytes that are not zero.
 audio_lit() { tail -c +$(( $2 + 1 )) "$1" | head -c "$3" | tr -d '\0' | wc -c; }
 
@@ -467,12 +594,23 @@ validate_desktop() {
   done
 }
 
+# tiled_kit GAME_DIR: the Tiled project installed beside the game is what
+# Tiled reads, and its commands run that game and the levelcheck beside it
+# (on a level left in one shot, whose check is quick; the shipped level is
+# Content.TiledProjectCommandsRun's).
+tiled_kit() {
+  [[ -x "$1/levelcheck" ]] || fail "no levelcheck beside the game in $1"
+  python3 "$SOURCE_DIR/tests/tiled_project.py" project "$SOURCE_DIR" "$1" --quick >"$SCRATCH/tiled.log" 2>&1 ||
+    fail "the installed Tiled project: $(tail -n 5 "$SCRATCH/tiled.log")"
+}
+
 case_install() {
   local prefix="$SCRATCH/prefix"
   cmake --install "$BUILD_DIR" --prefix "$prefix" >"$SCRATCH/install.log" 2>&1 ||
     fail "cmake --install failed: $(tail -n 5 "$SCRATCH/install.log")"
   validate_desktop "$prefix"
   started_elsewhere "$prefix/bin/prollo"
+  tiled_kit "$prefix/lib/prollo"
 }
 
 case_deb() {
@@ -489,6 +627,7 @@ case_deb() {
   dpkg-deb -x "$deb" "$SCRATCH/root" || fail "dpkg-deb -x failed"
   validate_desktop "$SCRATCH/root/usr"
   started_elsewhere "$SCRATCH/root/usr/bin/prollo"
+  tiled_kit "$SCRATCH/root/usr/lib/prollo"
 }
 
 # --fullscreen opens on the whole 1280 x 1024 screen; F11 leaves it.
@@ -611,9 +750,43 @@ case_restart() {
     fail "summary: $(cat "$SCRATCH/game.out")"
 }
 
+# A run played with real keys and recorded plays back, unpaced and without
+# a window manager's help, to the same summary line and the same end state.
+case_replay() {
+  game_start "$PROLLO" --record "$SCRATCH/run.replay"
+  window_wait
+  sleep 0.5
+  xdotool keydown Right; sleep 0.3; xdotool keyup Right
+  press_charge space
+  after_press 600
+  tap space
+  sleep 1.2
+  tap r
+  sleep 0.3
+  xdotool keydown Left; sleep 0.2; xdotool keyup Left
+  tap space
+  sleep 0.4
+  tap space
+  sleep 1
+  kill -INT "$GAME_PID"
+  game_wait 10
+  expect_eq "exit code of the recorded run" 0 "$GAME_RC"
+  local recorded summary
+  recorded=$(sed -n 's/.*recorded \([0-9]*\) updates.*(end state \([0-9a-f]*\)).*/\1 \2/p' "$SCRATCH/game.log")
+  [[ -n "$recorded" ]] || fail "no recording line in the log"
+  summary=$(cat "$SCRATCH/game.out")
+  [[ "$summary" == played*", 2 shots fired, "* ]] || fail "recorded summary: $summary"
+  game_start "$PROLLO" --replay "$SCRATCH/run.replay" --replay-speed 0
+  game_wait 30
+  expect_eq "exit code of the replay" 0 "$GAME_RC"
+  expect_eq "summary of the replay" "$summary" "$(cat "$SCRATCH/game.out")"
+  expect_eq "updates and end state of the replay" "$recorded" \
+    "$(sed -n 's/.*played as recorded: \([0-9]*\) updates, end state \([0-9a-f]*\).*/\1 \2/p' "$SCRATCH/game.log")"
+}
+
 case $CASE in
-  window | fullscreen | fullscreen_option | launch | bind | sound | install | deb | options | no_audio \
-  | restart)
+  window | fullscreen | fullscreen_option | launch | bind | bind_focus | sound | install | deb | options \
+  | no_audio | restart | min_size | scale_fit | replay)
     x_start
     "case_$CASE" ;;
   no_display) case_no_display ;;

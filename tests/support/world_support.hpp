@@ -15,18 +15,19 @@
 #include <unistd.h>
 
 #include "Game.hpp"
+#include "Map.hpp"
 #include "levels.hpp"
 #include "plim_testing.h"
 #include "support.hpp"
 
 namespace world {
 
-// One string per row: '.' empty, '#' solid (1), '@' player spawn (31).
+// One string per row: '.' empty, '#' solid, '@' player spawn.
 // Written as res/map.tmj under the current directory.
 inline void write_map(const std::vector<std::string>& rows) {
     std::vector<int32_t> cells;
     for (const std::string& row : rows)
-        for (char c : row) cells.push_back(c == '#' ? 1 : c == '@' ? 31 : 0);
+        for (char c : row) cells.push_back(c == '#' ? CELL_SOLID : c == '@' ? CELL_SPAWN : CELL_EMPTY);
     const uint32_t width = rows.empty() ? 0 : static_cast<uint32_t>(rows[0].size());
     testing_support::write_file("res/map.tmj",
                                 testing_support::map_json(cells, width, static_cast<uint32_t>(rows.size())));

@@ -44,6 +44,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Map.hpp"
 #include "levels.hpp"
 
 namespace {
@@ -181,9 +182,9 @@ double median(std::vector<double> v) { return bench::percentile(std::move(v), 0.
 // --- level generation ------------------------------------------------------
 
 // Beyond this sum of column and row the wave's phase starts out negative,
-// and a solid cell there asks for a tile below 0, which the tile drawing
-// refuses with a log line each frame until the clock has caught up. Solid
-// cells stop short of it, so the grids measure drawing, not logging.
+// and a solid cell there asks for a tile below 0, which is refused (and
+// left out unasked after its first frame) until the clock has caught up.
+// Solid cells stop short of it, so the grids measure drawing, not refusing.
 const int WAVE_REACH = 1024;
 
 // A grid in the pattern of the shipped level, any size: walls down both
@@ -198,12 +199,12 @@ bool write_grid(const std::string& dir, int w, int h, bool open_bottom = false) 
             int32_t& c = cells[(size_t)y * w + x];
             const bool floor = y == 63 || (y % 16 == 15 && x % 8 != 3);
             if (x == 0 || x == w - 1 || (floor && !(open_bottom && y > 62)))
-                c = x + y < WAVE_REACH ? 1 : 11;
+                c = x + y < WAVE_REACH ? CELL_SOLID : 11;
             else if ((x * 7 + y * 13) % 11 == 0)
                 c = (x + y) % 2 ? 11 : 21;
         }
     }
-    cells[(size_t)62 * w + w / 2] = 31;
+    cells[(size_t)62 * w + w / 2] = CELL_SPAWN;
 
     if (mkdir(dir.c_str(), 0700) != 0 || mkdir((dir + "/res").c_str(), 0700) != 0) return false;
     return testing_support::write_text(dir + "/res/map.tmj", testing_support::map_json(cells, w, h));

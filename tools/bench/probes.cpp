@@ -256,7 +256,7 @@ int entity_count(const Game& game) {
 
 int drawn_cells(const Map& map) {
     int n = 0;
-    for (uint32_t i = 0; i < map.width * map.height; i++) n += map.data[i] != 0 && map.data[i] <= 29;
+    for (uint32_t i = 0; i < map.width * map.height; i++) n += map.data[i] != CELL_EMPTY && map.data[i] <= CELL_LAST_DRAWN;
     return n;
 }
 

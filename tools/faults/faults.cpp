@@ -6,7 +6,8 @@
 //
 //   alloc  the n-th allocation of the run, for every n: the game's and the
 //          framework's own (malloc, calloc and realloc called from their
-//          code, which is where NewDelete, filebuf and the map allocate),
+//          code, which is where NewDelete, filebuf, the map and the level
+//          reader with its decompressors allocate),
 //          the level parser's (cJSON's hooks) and SDL's and SDL_mixer's
 //          (SDL_SetMemoryFunctions). Only the main thread's allocations
 //          count, so the numbering is the same in every run; the mixer's

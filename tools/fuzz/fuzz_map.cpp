@@ -1,9 +1,12 @@
-// Feeds arbitrary bytes to the map loader as a level file and checks what a
-// loaded or refused map promises: a refused map holds no grid; a loaded one
+// Feeds arbitrary bytes to the level reader as a level file and checks what
+// a loaded or refused map promises: a refused map holds no grid; a loaded one
 // holds width x height cells, exactly the "data" text decoded in one go (and
 // for a compressed layer, decompressed in one go) and cut to the grid, with
 // every position outside it answering `outside`. A compressed layer loads
-// exactly when its stream decompresses.
+// exactly when its stream decompresses. The reader's report says why a file
+// is refused in printable lines (the piece of text where parsing stopped may
+// be empty), which are what the map logs, and says nothing when it loads;
+// the cells past those it says the data filled are empty.
 #include <SDL.h>
 #include <cjson/cJSON.h>
 
@@ -22,13 +25,16 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include "LevelFile.hpp"
 #include "Map.hpp"
 #include "base64.hpp"
 #include "filebuf.hpp"
 
 namespace {
 
-void quiet(void*, int, SDL_LogPriority, const char*) {}
+std::vector<std::string> logged;
+
+void collect(void*, int, SDL_LogPriority, const char* message) { logged.push_back(message); }
 
 void fail(const char* what) {
     std::fprintf(stderr, "fuzz_map: %s\n", what);
@@ -72,14 +78,14 @@ Verdict inflate_once(const std::vector<uint8_t>& in, std::size_t room, bool gzip
 }
 
 // The loader lends zstd the grid plus one block as its window, and zstd
-// wants a frame declared as one segment to fit what is left of that memory
-// whole, so the loader refuses a larger one. Such a frame never comes from
-// the editor, which packs exactly the grid: not judged here.
-bool single_segment_too_large(const uint8_t* p, std::size_t n, std::size_t left) {
+// wants a frame that declares its content size to fit what is left of that
+// memory whole (one segment or not), so the loader refuses a larger one.
+// Such a frame never comes from the editor, which packs exactly the grid:
+// not judged here.
+bool declared_too_large(const uint8_t* p, std::size_t n, std::size_t left) {
     ZSTD_frameHeader fh;
     if (ZSTD_getFrameHeader(&fh, p, n) != 0 || fh.frameType != ZSTD_frame) return false;
-    return fh.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && fh.windowSize == fh.frameContentSize &&
-           fh.frameContentSize > left;
+    return fh.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && fh.frameContentSize > left;
 }
 
 // zstd decoded buffered, unlike the loader, which lends the decoder the
@@ -99,7 +105,7 @@ Verdict unzstd_once(const std::vector<uint8_t>& in, std::size_t room, std::vecto
     const std::size_t lent = room + ZSTD_BLOCKSIZE_MAX;
     for (;;) {
         if (src.pos == frame_start_in &&
-            single_segment_too_large(in.data() + src.pos, in.size() - src.pos, lent - dst.pos)) {
+            declared_too_large(in.data() + src.pos, in.size() - src.pos, lent - dst.pos)) {
             v = Verdict::Unknown;
             break;
         }
@@ -135,7 +141,8 @@ const char* packing(const cJSON* layer) {
 
 // The bytes the grid should hold, cut or zero-padded to the grid; Unknown
 // when this check cannot tell.
-Verdict expected_bytes(const uint8_t* input, std::size_t size, std::size_t room, std::vector<uint8_t>& bytes) {
+Verdict expected_bytes(const uint8_t* input, std::size_t size, std::size_t room, std::vector<uint8_t>& bytes,
+                       std::size_t* filled = nullptr) {
     cJSON* root = cJSON_ParseWithLength(reinterpret_cast<const char*>(input), size);
     cJSON* layer = cJSON_GetArrayItem(cJSON_GetObjectItem(root, "layers"), 0);
     cJSON* text = cJSON_GetObjectItem(layer, "data");
@@ -152,9 +159,11 @@ Verdict expected_bytes(const uint8_t* input, std::size_t size, std::size_t room,
         else if (std::strcmp(name, "zstd") == 0)
             v = unzstd_once(stream, room, all);
     } else {
-        decode_all(text->valuestring, all); // malformed text keeps what it decoded
+        // Malformed text keeps what it decoded, but how much is not known.
+        if (!decode_all(text->valuestring, all)) filled = nullptr;
         v = Verdict::Valid;
     }
+    if (filled) *filled = all.size() < room ? all.size() : room;
     bytes.assign(room, 0);
     if (!all.empty()) std::memcpy(bytes.data(), all.data(), all.size() < room ? all.size() : room);
     cJSON_Delete(root);
@@ -185,7 +194,7 @@ std::size_t cells_declared(const uint8_t* input, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size) {
     static bool ready = false;
     if (!ready) {
-        SDL_LogSetOutputFunction(quiet, nullptr); // one refusal per input is noise here
+        SDL_LogSetOutputFunction(collect, nullptr); // kept to be compared, never printed
         ready = true;
     }
     FILE* f = std::fopen(scratch_path().c_str(), "wb");
@@ -193,10 +202,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size) {
     if (size && std::fwrite(input, size, 1, f) != 1) fail("cannot write the scratch file");
     std::fclose(f);
 
-    Map m(scratch_path().c_str());
+    LevelFile file(scratch_path().c_str());
     // Read whole by now; gone at once, as libFuzzer may end the process
     // without running exit handlers.
     std::remove(scratch_path().c_str());
+    const LevelReport& report = file.report;
+    if (file.error != (report.message_count > 0)) fail("a refusal without a message, or a load with one");
+    // A message may be empty: the text from where parsing stopped, at a
+    // line's end.
+    for (int i = 0; i < report.message_count; i++)
+        for (const char* c = report.messages[i]; *c; c++)
+            if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) fail("a control byte in a message");
+    if (report.data_digits > report.data_chars) fail("more digits than characters");
+    for (int i = 1; i < report.later_layers && i < LevelReport::MAX_LAYERS; i++)
+        if (report.later[i].ordinal <= report.later[i - 1].ordinal) fail("later layers out of order");
+    logged.clear();
+    Map m(file);
+    if (logged.size() != static_cast<std::size_t>(report.message_count)) fail("the map logged other lines");
+    for (std::size_t i = 0; i < logged.size(); i++)
+        if (logged[i] != report.messages[i]) fail("the map logged other lines");
     if (m.error) {
         if (m.data) fail("refused map holds a grid");
         // A compressed layer refused only for its stream: the stream must
@@ -213,8 +237,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size) {
     if (!m.data) fail("loaded map without a grid");
     if (cells < 1 || cells > 16 * 1024 * 1024) fail("loaded grid size out of range");
 
+    if (report.data_cells > cells) fail("the data filled more cells than the grid has");
+    for (std::size_t i = report.data_cells + 1; i < cells; i++)
+        if (m.data[i] != 0) fail("a cell past what the data filled");
+
     std::vector<uint8_t> want;
-    const Verdict verdict = expected_bytes(input, size, cells * 4, want);
+    std::size_t filled = SIZE_MAX; // bytes, when the text decoded cleanly
+    const Verdict verdict = expected_bytes(input, size, cells * 4, want, &filled);
+    if (verdict == Verdict::Valid && filled != SIZE_MAX && report.data_cells != filled / 4)
+        fail("the report miscounts the cells the data filled");
     if (verdict == Verdict::Invalid) fail("loaded a stream that does not decompress");
     if (verdict == Verdict::Unknown) {
         filebuf_deinit();

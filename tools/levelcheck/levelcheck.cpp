@@ -2,22 +2,31 @@
 // player and movement code, and points out what the game reads differently
 // from what the map editor shows.
 //
-//   levelcheck [--margin N] [--max-seconds S] [--picture] MAP
+//   levelcheck [--margin N] [--threads N] [--max-seconds S] [--picture] [--reach] MAP
 //                                   lint the map, then search a route from
 //                                   the spawn out through the top; print it
 //                                   and its figures (and the map with the
-//                                   route drawn in)
-//   levelcheck [options] --replay   search the route on res/map.tmj (working
-//                                   directory), then play it as button input
+//                                   route drawn in, or with the resting spots
+//                                   reached when there is none; and how high
+//                                   each charge carries from each spot)
+//   levelcheck [options] PACK       the same for every level of a pack file
+//   levelcheck [options] --replay [MAP]
+//                                   search the route on MAP (res/map.tmj in
+//                                   the working directory when none is
+//                                   given), then play it as button input
 //                                   through the whole game loop, headless
-//   levelcheck [options] --show     the same in a window, at the game's pace
+//   levelcheck [options] --show [MAP]
+//                                   the same in a window, at the game's pace
 //                                   (silently when there is no audio device)
 //   levelcheck --lint MAP           only load and lint the map (0 loaded, 1 refused)
 //   levelcheck --same-cells A B     load two maps and compare their cells
 //                                   (0 the same, 1 one is refused, 2 they differ)
+//   levelcheck --help               this, in short, on stdout (exit 0)
 //
 // --margin N: use only shots that still land on the same ledge when the
 // charge or the aim is off by up to N updates or steps (default 1).
+// --threads N: worker processes that play the search's shots (default: one
+// per processor); nothing printed depends on it.
 // --max-seconds S: stop the search after S seconds, as SIGINT or SIGTERM do.
 //
 // Exit status:
@@ -47,7 +56,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -59,16 +68,19 @@
 
 #include "Entity.hpp"
 #include "Game.hpp"
+#include "LevelFile.hpp"
 #include "Map.hpp"
 #include "Player.hpp"
 #include "Run.hpp"
-#include "base64.hpp"
 #include "config.hpp"
 #include "filebuf.hpp"
 #include "headless.hpp"
 #include "input.hpp"
 #include "plim_testing.h"
 
+#include <poll.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Built with LeakSanitizer, a successful run must not fail for what the
@@ -104,12 +116,21 @@ std::string plural(long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// "(40, 87) px, cell (2, 5)": a position as the game has it and as
-// level.txt counts cells, column and row from 0 at the top left.
+// Rows of the map being checked: the game's summary line and its screen
+// count rows from 1 at the bottom, and the reports say both.
+int map_rows = 0;
+
+// The row the game's summary gives a cell row (0 at the top).
+int summary_row(int cell_row) { return map_rows - cell_row; }
+
+// "(40, 87) px, cell (2, 5), row 60": a position as the game has it, as
+// level.txt counts cells (column and row from 0 at the top left) and as the
+// game's summary counts rows (1 at the bottom).
 std::string where(const Vec2& p) {
-    char text[80];
-    std::snprintf(text, sizeof text, "(%.0f, %.0f) px, cell (%d, %d)", p.x, p.y,
-                  (int)std::floor(p.x / CFG_TSIZE), (int)std::floor(p.y / CFG_TSIZE));
+    char text[96];
+    const int row = (int)std::floor(p.y / CFG_TSIZE);
+    std::snprintf(text, sizeof text, "(%.0f, %.0f) px, cell (%d, %d), row %d", p.x, p.y,
+                  (int)std::floor(p.x / CFG_TSIZE), row, summary_row(row));
     return text;
 }
 
@@ -156,6 +177,7 @@ const double DEGREES_PER_RADIAN = 57.29577951308232;
 // of it land on the same ledge: a person's timing is never exact.
 const int DEFAULT_MARGIN = 1;
 const int SETTLE_LIMIT = 3000; // updates a shot may take to come to rest (50 s)
+const int MAX_THREADS = 256;   // --threads
 
 struct Buttons {
     bool left, right, action;
@@ -213,6 +235,7 @@ public:
         bool rising;
     };
     std::vector<Hit> wall_hits;        // and where it hit a wall in the air
+    double top = 0.0;                  // the least y the player's centre has had since set
 
     Runner(Run& loop, Player* player) : loop(loop), player(player) {}
 
@@ -239,6 +262,7 @@ public:
             stopped = stop_signal || !game.quit_requested;
             return false;
         }
+        top = std::min(top, player->pos.y);
         return true;
     }
 
@@ -312,8 +336,8 @@ Landing rest_landing(const Map& map, const Player& p) {
     const int x = (int)p.pos.x, y = (int)p.pos.y;
     const int row = (y + 4) / CFG_TSIZE; // under the box's bottom pixel row, y + 3
     int col = (x - 4) / CFG_TSIZE;
-    if (map.get(col, row) != 1) col = (x + 3) / CFG_TSIZE;
-    while (map.get(col - 1, row) == 1) col--;
+    if (map.get(col, row) != CELL_SOLID) col = (x + 3) / CFG_TSIZE;
+    while (map.get(col - 1, row) == CELL_SOLID) col--;
     return {Landing::Rest, row, col, x, y};
 }
 
@@ -339,6 +363,8 @@ struct Route {
     int spots = 0;          // resting spots explored
     Vec2 highest;           // the highest of them
     long shots = 0;         // shots simulated
+    std::vector<Vec2> rests; // every resting spot reached, the spawn first
+    double difficulty = 0.0; // of the route found (find_route)
     const char* stopped_by = nullptr; // why the search ended early
 };
 
@@ -376,9 +402,275 @@ void reset_buttons() {
     input_update(); // every tracked button up again
 }
 
+// --- the search's shots, shared out among worker processes ------------------
+//
+// The game keeps its state in globals (the framework's held buttons, the
+// button tracker, the entity ids) and a Game ends the framework when it goes,
+// so one process runs one game. Each worker is a forked process with a Run of
+// its own, started before this process starts the framework; it is fed jobs
+// over a pipe and answers over another. What a shot does depends only on the
+// body it starts from and its buttons, so the answers are the same whichever
+// worker plays them, and the search decides everything from them in the same
+// order whatever the number of workers.
+
+// One piece of an expansion: one aim, a run of charges.
+struct Job {
+    Body start;
+    int turn;
+    int first, last; // charges, MIN_CHARGE <= first <= last <= MAX_CHARGE
+};
+
+// What one shot came to.
+struct ShotEnd {
+    Landing landing;
+    Body body;  // where it ended
+    double top; // the least y the player's centre had on the way
+};
+
+bool write_whole(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR && !stop_signal) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= (std::size_t)n;
+    }
+    return true;
+}
+
+// false at the end of the pipe, on an error, or when a stop signal came
+bool read_whole(int fd, void* data, std::size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR && !stop_signal) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= (std::size_t)n;
+    }
+    return true;
+}
+
+// The player keeps no trail in the search: trails never touch the player,
+// and with nothing past the player's slot but the trail its update has just
+// made, the game's update need look at two slots only.
+struct DropTrails : RunHooks {
+    bool updated(Game& game) override {
+        for (int i = 1; i < Game::SLOTS && game.entities[i]; i++) {
+            delete game.entities[i];
+            game.entities[i] = nullptr;
+        }
+        return false;
+    }
+};
+
+// A run of the level at path for the search: updates only, no trails.
+// The player, or null after the game has logged why it did not start.
+Player* start_search_run(Run& loop, DropTrails& drop, const char* path) {
+    loop.add(&drop);
+    loop.drawing = false;
+    loop.game.poll_events = false;
+    loop.game.update_slots = 2;
+    loop.game.map_path = path;
+    Player* player = loop.start() == 0 ? dynamic_cast<Player*>(loop.game.entities[0]) : nullptr;
+    if (player) plim_testing_unpace();
+    return player;
+}
+
+// Plays a job's shots: from its body, turn, press, and for each charge in
+// turn let go for one more update, press again and settle, then go back to
+// the charging body for the next.
+void shoot(Runner& run, const Job& job, ShotEnd* out) {
+    load(*run.player, job.start);
+    run.game.quit_requested = false;
+    reset_buttons();
+    run.turn(job.turn);
+    run.press();
+    run.wait(job.first - MIN_CHARGE);
+    for (int n = job.first; n <= job.last; n++) {
+        run.wait(1);
+        const Body charging = save(*run.player);
+        run.press();
+        run.top = run.player->pos.y;
+        const bool settled = run.settle();
+        const Player& p = *run.player;
+        ShotEnd& end = out[n - job.first];
+        if (run.exited())
+            end.landing = {Landing::Exit, 0, 0, 0, 0};
+        else if (!settled)
+            end.landing = {Landing::Lost, 0, 0, 0, 0};
+        else
+            end.landing = rest_landing(*run.game.map, p);
+        end.body = save(p);
+        end.top = run.top;
+        load(*run.player, charging);
+        run.game.quit_requested = false;
+        reset_buttons();
+        // The charging update just replayed saw the button up.
+    }
+}
+
+// A worker: jobs in, their shots out (a status word, 0 when every shot was
+// played to its end, then one ShotEnd per charge), until the pipe closes.
+int serve(const char* path, int in, int out) {
+    std::signal(SIGPIPE, SIG_IGN); // a parent that has gone is seen as a failed write
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_CRITICAL);
+    DropTrails drop;
+    Run loop;
+    Player* player = start_search_run(loop, drop, path);
+    if (!player) return 1;
+    Runner run(loop, player);
+    Job job;
+    std::vector<ShotEnd> ends;
+    while (!stop_signal && read_whole(in, &job, sizeof job)) {
+        ends.assign((std::size_t)(job.last - job.first + 1), ShotEnd());
+        shoot(run, job, ends.data());
+        const int32_t status = run.stopped ? 1 : 0;
+        if (!write_whole(out, &status, sizeof status) ||
+            !write_whole(out, ends.data(), ends.size() * sizeof(ShotEnd)))
+            break;
+    }
+    return 0;
+}
+
+class Pool {
+public:
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    // Forks count workers on the level at path; false (and a line on stderr)
+    // when the system refuses a pipe or a process.
+    bool start(int count, const char* path) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int i = 0; i < count; i++) {
+            int to[2], from[2];
+            if (pipe(to) != 0) return refused("pipe");
+            if (pipe(from) != 0) {
+                close(to[0]);
+                close(to[1]);
+                return refused("pipe");
+            }
+            const pid_t pid = fork();
+            if (pid < 0) {
+                close(to[0]), close(to[1]), close(from[0]), close(from[1]);
+                return refused("fork");
+            }
+            if (pid == 0) {
+                // Only its own ends: a worker that held another's would keep
+                // that one from ever seeing its pipe close.
+                for (const Worker& w : workers) close(w.to), close(w.from);
+                close(to[1]);
+                close(from[0]);
+                _exit(serve(path, to[0], from[1]));
+            }
+            close(to[0]);
+            close(from[1]);
+            workers.push_back({pid, to[1], from[0], -1});
+        }
+        return true;
+    }
+
+    // Every job's shots, ends[j] for jobs[j]; false when the search must stop,
+    // with why in stopped_by. Progress counts spots and shots + those done.
+    bool run(const std::vector<Job>& jobs, std::vector<std::vector<ShotEnd>>& ends, long spots, long shots,
+             const char*& stopped_by) {
+        ends.assign(jobs.size(), {});
+        std::size_t next = 0, done = 0;
+        auto give = [&](Worker& w) {
+            w.job = -1;
+            if (next == jobs.size()) return true;
+            w.job = (int)next;
+            return write_whole(w.to, &jobs[next++], sizeof(Job));
+        };
+        for (Worker& w : workers)
+            if (!give(w)) return failed(stopped_by);
+        std::vector<pollfd> fds;
+        std::vector<Worker*> who;
+        while (done < jobs.size()) {
+            if ((stopped_by = watch.stop_reason())) return false;
+            watch.report(spots, shots);
+            fds.clear();
+            who.clear();
+            for (Worker& w : workers)
+                if (w.job >= 0) fds.push_back({w.from, POLLIN, 0}), who.push_back(&w);
+            // A tenth of a second at most between looks at the clock and the signals.
+            if (poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR) return failed(stopped_by);
+            for (std::size_t i = 0; i < fds.size(); i++) {
+                if (!fds[i].revents) continue;
+                Worker& w = *who[i];
+                const Job& job = jobs[(std::size_t)w.job];
+                std::vector<ShotEnd>& got = ends[(std::size_t)w.job];
+                got.resize((std::size_t)(job.last - job.first + 1));
+                int32_t status = 1;
+                if (!read_whole(w.from, &status, sizeof status) || status != 0 ||
+                    !read_whole(w.from, got.data(), got.size() * sizeof(ShotEnd)))
+                    return failed(stopped_by);
+                done++;
+                shots += (long)got.size();
+                if (!give(w)) return failed(stopped_by);
+            }
+        }
+        return true;
+    }
+
+    // Each worker is told to stop (one in the middle of a shot stops at its
+    // next update) and waited for.
+    ~Pool() {
+        for (Worker& w : workers) {
+            close(w.to);
+            kill(w.pid, SIGTERM);
+        }
+        for (Worker& w : workers) {
+            close(w.from);
+            waitpid(w.pid, nullptr, 0);
+        }
+    }
+
+private:
+    struct Worker {
+        pid_t pid;
+        int to, from; // the pipes' ends this process keeps
+        int job;      // the job it is playing, or -1
+    };
+    std::vector<Worker> workers;
+
+    static bool refused(const char* what) {
+        std::fprintf(stderr, "levelcheck: %s: %s\n", what, std::strerror(errno));
+        return false;
+    }
+    static bool failed(const char*& stopped_by) {
+        stopped_by = watch.stop_reason();
+        if (!stopped_by) stopped_by = "a search process that ended early";
+        return false;
+    }
+};
+
+// How many pieces each aim's charges are cut into: enough jobs that the
+// workers finish an expansion together, few enough that replaying the
+// charge up to a piece's first shot costs nothing much.
+const int PIECES = 4;
+
+// What the shots of one charge did from one resting spot.
+struct ChargeReach {
+    int rise = 0;             // pixels the centre rose above its rest, aimed as near straight up as it turns
+    Landing lands = {Landing::Lost, 0, 0, 0, 0}; // where that shot ended
+    int best_rise = 0;        // the most any aim gave
+    Landing highest = {Landing::Lost, 0, 0, 0, 0}; // the highest rest any aim reached (or the way out)
+    double highest_aim = 0.0; // radians, the aim that reached it (the one nearest straight up)
+};
+
+struct Reach {
+    Vec2 from;        // the resting spot
+    double up = 0.0;  // the aim nearest straight up it turns to, radians
+    ChargeReach by_charge[MAX_CHARGE + 1];
+};
+
 // Best-first from the spawn, highest resting spot first. Every distinct
 // resting pixel is expanded once with every aim and every charge.
-Outcome search(Runner& run, Route& route, int least) {
+Outcome search(Pool& pool, Runner& run, Route& route, int least, std::vector<Reach>* reaches) {
     std::vector<Node> nodes;
     std::set<Landing> seen;
     // min-heap on height (y), then on discovery order
@@ -396,10 +688,15 @@ Outcome search(Runner& run, Route& route, int least) {
     auto sum_up = [&]() {
         route.spots = (int)nodes.size();
         route.highest = nodes[0].body.pos;
-        for (const Node& n : nodes)
+        route.rests.clear();
+        for (const Node& n : nodes) {
+            route.rests.push_back(n.body.pos);
             if (n.body.pos.y < route.highest.y) route.highest = n.body.pos;
+        }
     };
 
+    std::vector<Job> jobs;
+    std::vector<std::vector<ShotEnd>> ends;
     while (!open.empty()) {
         const int at = open.top().second;
         open.pop();
@@ -420,41 +717,59 @@ Outcome search(Runner& run, Route& route, int least) {
             aims.push_back(aim);
         }
         std::sort(turns.begin(), turns.end());
+        // The strongest charges first: they fly longest, and the long jobs
+        // given out first leave the short ones to even out the end.
+        jobs.clear();
+        const int span = MAX_CHARGE - MIN_CHARGE + 1;
+        for (int piece = PIECES - 1; piece >= 0; piece--)
+            for (int turn : turns)
+                jobs.push_back({start, turn, MIN_CHARGE + span * piece / PIECES,
+                                MIN_CHARGE + span * (piece + 1) / PIECES - 1});
+        if (!pool.run(jobs, ends, (long)nodes.size(), route.shots, route.stopped_by)) {
+            sum_up();
+            return Outcome::Stopped;
+        }
         std::vector<std::vector<Landing>> grid(turns.size(), std::vector<Landing>(MAX_CHARGE + 1));
-        std::vector<std::vector<Body>> bodies(turns.size(), std::vector<Body>(MAX_CHARGE + 1));
-        for (size_t ki = 0; ki < turns.size(); ki++) {
-            load(*run.player, start);
-            run.game.quit_requested = false;
-            reset_buttons();
-            run.turn(turns[ki]);
-            run.press();
-            grid[ki][0] = grid[ki][1] = {Landing::Lost, 0, 0, 0, 0};
-            for (int n = MIN_CHARGE; n <= MAX_CHARGE; n++) {
-                // A shot takes at most a few milliseconds: checked this
-                // often, a stop is seen well within a second.
-                if ((route.stopped_by = watch.stop_reason())) {
-                    sum_up();
-                    return Outcome::Stopped;
-                }
-                watch.report((long)nodes.size(), route.shots);
-                run.wait(1);
-                const Body charging = save(*run.player);
-                run.press();
-                const bool settled = run.settle();
+        std::vector<std::vector<const ShotEnd*>> shot(turns.size(), std::vector<const ShotEnd*>(MAX_CHARGE + 1));
+        for (size_t ki = 0; ki < turns.size(); ki++) grid[ki][0] = grid[ki][1] = {Landing::Lost, 0, 0, 0, 0};
+        for (size_t j = 0; j < jobs.size(); j++) {
+            const size_t ki = (size_t)(std::lower_bound(turns.begin(), turns.end(), jobs[j].turn) - turns.begin());
+            for (int n = jobs[j].first; n <= jobs[j].last; n++) {
+                shot[ki][n] = &ends[j][(size_t)(n - jobs[j].first)];
+                grid[ki][n] = shot[ki][n]->landing;
                 route.shots++;
-                const Player& p = *run.player;
-                if (run.exited())
-                    grid[ki][n] = {Landing::Exit, 0, 0, 0, 0};
-                else if (!settled)
-                    grid[ki][n] = {Landing::Lost, 0, 0, 0, 0};
-                else
-                    grid[ki][n] = rest_landing(*run.game.map, p);
-                bodies[ki][n] = save(p);
-                load(*run.player, charging);
-                run.game.quit_requested = false;
-                reset_buttons();
-                // The charging update just replayed saw the button up.
             }
+        }
+        if (reaches) {
+            Reach r;
+            r.from = start.pos;
+            size_t up = 0;
+            for (size_t ki = 0; ki < turns.size(); ki++) {
+                const double aim = std::clamp(start.aim + turns[ki] * 0.0625, -1.4, 1.4);
+                if (std::abs(aim) < std::abs(r.up) - 1e-9 || ki == 0) r.up = aim, up = ki;
+            }
+            for (int n = MIN_CHARGE; n <= MAX_CHARGE; n++) {
+                ChargeReach& c = r.by_charge[n];
+                c.rise = (int)std::lround(start.pos.y - shot[up][n]->top);
+                c.lands = shot[up][n]->landing;
+                c.best_rise = c.rise;
+                c.highest = c.lands;
+                c.highest_aim = r.up;
+                for (size_t ki = 0; ki < turns.size(); ki++) {
+                    const ShotEnd& e = *shot[ki][n];
+                    const double aim = std::clamp(start.aim + turns[ki] * 0.0625, -1.4, 1.4);
+                    c.best_rise = std::max(c.best_rise, (int)std::lround(start.pos.y - e.top));
+                    // The way out beats any rest; a higher rest beats a lower
+                    // one; of equals, the aim nearer straight up.
+                    auto rank = [](const Landing& l) {
+                        return l.kind == Landing::Exit ? -1e9 : l.kind == Landing::Rest ? (double)l.y : 1e9;
+                    };
+                    const double a = rank(e.landing), b = rank(c.highest);
+                    if (a < b || (a == b && std::abs(aim) < std::abs(c.highest_aim) - 1e-9))
+                        c.highest = e.landing, c.highest_aim = aim;
+                }
+            }
+            reaches->push_back(r);
         }
 
         // For each landing, the most forgiving shot that reaches it.
@@ -480,9 +795,9 @@ Outcome search(Runner& run, Route& route, int least) {
             }
         }
         for (const auto& [landing, pick] : best) {
-            const Shot shot = {turns[pick.ki], pick.n};
+            const Shot s = {turns[pick.ki], pick.n};
             if (landing.kind == Landing::Exit) {
-                route.legs.push_back({shot, pick.cm, pick.am, Vec2(), false, 0.0});
+                route.legs.push_back({s, pick.cm, pick.am, Vec2(), false, 0.0});
                 for (int i = at; i > 0; i = nodes[i].parent)
                     route.legs.push_back({nodes[i].shot, nodes[i].charge_margin, nodes[i].aim_margin,
                                           nodes[i].body.pos, false, 0.0});
@@ -492,7 +807,7 @@ Outcome search(Runner& run, Route& route, int least) {
                 return Outcome::Found;
             }
             seen.insert(landing);
-            nodes.push_back({bodies[pick.ki][pick.n], at, shot, pick.cm, pick.am});
+            nodes.push_back({shot[pick.ki][pick.n]->body, at, s, pick.cm, pick.am});
             open.push({{landing.y, (int)nodes.size() - 1}, (int)nodes.size() - 1});
         }
     }
@@ -538,24 +853,9 @@ std::string ordinal(int n) {
 
 const uint32_t FLIP_BITS = 0xF0000000u; // Tiled's flips, its diagonal and its hexagonal turn
 
-// Tile layers anywhere after the first, groups included.
-void later_tile_layers(const cJSON* layers, int& index, std::vector<std::pair<std::string, int>>& found) {
-    const cJSON* l = nullptr;
-    cJSON_ArrayForEach(l, layers) {
-        const cJSON* type = cJSON_GetObjectItem(l, "type");
-        const cJSON* name = cJSON_GetObjectItem(l, "name");
-        if (cJSON_IsString(type) && std::strcmp(type->valuestring, "group") == 0) {
-            later_tile_layers(cJSON_GetObjectItem(l, "layers"), index, found);
-            continue;
-        }
-        index++;
-        if (index > 1 && cJSON_IsString(type) && std::strcmp(type->valuestring, "tilelayer") == 0)
-            found.push_back({cJSON_IsString(name) ? name->valuestring : "", index});
-    }
-}
-
-// Prints one "lint:" line for each thing found; returns how many.
-int lint(const char* path, const Map& map) {
+// Prints one "lint:" line for each thing found in the map and in what its
+// file holds beside it; returns how many.
+int lint(const LevelReport& file, const Map& map) {
     int found = 0;
     auto say = [&](const std::string& text) {
         std::printf("lint: %s\n", text.c_str());
@@ -568,18 +868,18 @@ int lint(const char* path, const Map& map) {
             const std::pair<int, int> c((int)x, (int)y);
             if (v & FLIP_BITS)
                 flipped.push_back(c);
-            else if (v == 31)
+            else if (v == (uint32_t)CELL_SPAWN)
                 spawns.push_back(c);
-            else if (v == 30 || v > 31)
+            else if (v > (uint32_t)CELL_LAST_DRAWN)
                 unseen.push_back(c);
-            else if (v >= 2 && v <= 10)
-                brick_like.push_back(c);
+            else if (v > (uint32_t)CELL_SOLID && v < (uint32_t)(CELL_SOLID + CELL_WAVE_TILES))
+                brick_like.push_back(c); // the rest of the brick's own row of tiles
         }
     if (!flipped.empty())
         say(plural((long)flipped.size(), "flipped or rotated cell", "flipped or rotated cells") + " at " +
             cell_list(flipped) +
             ": the game does not flip tiles and treats these as empty (horizontally flipped ones log \"tile is "
-            "negative\" every frame); paint them again with the brush unflipped (Tiled's X, Y and Z keys flip "
+            "negative\" once each); paint them again with the brush unflipped (Tiled's X, Y and Z keys flip "
             "and rotate it)");
     if (!unseen.empty())
         say(plural((long)unseen.size(), "cell", "cells") + " at " + cell_list(unseen) +
@@ -592,56 +892,34 @@ int lint(const char* path, const Map& map) {
         say(std::to_string(spawns.size()) + " spawn cells at " + cell_list(spawns) +
             ": the game starts a player on each and the camera on the last; keep one");
 
-    std::size_t size = 0;
-    if (filebuf_read(path, &size) != 0) return found;
-    cJSON* root = cJSON_ParseWithLength(filebuf, size);
-    if (!root) return found;
-    const cJSON* tilesets = cJSON_GetObjectItem(root, "tilesets");
-    const cJSON* first = cJSON_GetArrayItem(tilesets, 0);
-    if (first) {
-        const cJSON* gid = cJSON_GetObjectItem(first, "firstgid");
-        if (cJSON_IsNumber(gid) && gid->valueint != 1)
-            say("the first tile set starts at gid " + std::to_string(gid->valueint) +
+    if (file.tileset) {
+        if (file.tileset_gid && file.firstgid != 1)
+            say("the first tile set starts at gid " + std::to_string(file.firstgid) +
                 ", not 1: the game reads a cell as tile (cell - 1) of tset.bmp, so every tile is off by " +
-                std::to_string(gid->valueint - 1) + "; make tset.bmp the first tile set of the map");
-        const cJSON* image = cJSON_GetObjectItem(first, "image");
-        const cJSON* source = cJSON_GetObjectItem(first, "source");
-        const char* file = cJSON_IsString(image) ? image->valuestring : cJSON_IsString(source) ? source->valuestring : "";
-        const char* base = std::strrchr(file, '/') ? std::strrchr(file, '/') + 1 : file;
+                std::to_string((long)file.firstgid - 1) + "; make tset.bmp the first tile set of the map");
+        const char* base = std::strrchr(file.tileset_file, '/') ? std::strrchr(file.tileset_file, '/') + 1
+                                                                 : file.tileset_file;
         if (*base && std::strncmp(base, "tset.", 5) != 0)
-            say(std::string("the first tile set is '") + file +
+            say(std::string("the first tile set is '") + file.tileset_file +
                 "', not tset.bmp: Tiled shows its tiles, the game draws tset.bmp's");
     }
-    const cJSON* layers = cJSON_GetObjectItem(root, "layers");
-    std::vector<std::pair<std::string, int>> later;
-    int index = 0;
-    later_tile_layers(layers, index, later);
-    for (const auto& l : later)
-        say("tile layer '" + l.first + "' (the " + ordinal(l.second) +
+    const int named = std::min(file.later_layers, (int)LevelReport::MAX_LAYERS);
+    for (int i = 0; i < named; i++)
+        say(std::string("tile layer '") + file.later[i].name + "' (the " + ordinal(file.later[i].ordinal) +
             " from the bottom of Tiled's Layers list) is ignored: the game reads only the lowest layer; merge it "
             "into that one or delete it");
+    if (file.later_layers > named)
+        say(plural(file.later_layers - named, "more tile layer", "more tile layers") +
+            " above those are ignored as well");
     // Plain base64 that stops early leaves the rest of the level empty: a
     // line break or any other character outside base64 ends the text.
-    const cJSON* layer = cJSON_GetArrayItem(layers, 0);
-    const cJSON* compression = cJSON_GetObjectItem(layer, "compression");
-    const cJSON* data = cJSON_GetObjectItem(layer, "data");
-    if (cJSON_IsString(data) && !(cJSON_IsString(compression) && compression->valuestring[0])) {
-        const std::size_t length = std::strlen(data->valuestring);
-        std::vector<uint8_t> bytes(length / 4 * 3 + 3);
-        uint8_t* end = b64tobin(bytes.data(), data->valuestring);
-        const std::size_t got = end ? (std::size_t)(end - bytes.data()) : 0;
-        const std::size_t want = (std::size_t)map.width * map.height * 4;
-        if (got < want) {
-            std::size_t stop = 0;
-            while (stop < length && (std::isalnum((unsigned char)data->valuestring[stop]) ||
-                                     std::strchr("+/", data->valuestring[stop])))
-                stop++;
-            say("the layer's data ends after " + std::to_string(got / 4) + " of " + std::to_string(want / 4) +
-                " cells" + (stop < length ? ", at character " + std::to_string(stop + 1) : std::string()) +
-                ": the rest of the level is empty; save the map again from Tiled");
-        }
-    }
-    cJSON_Delete(root);
+    const std::size_t cells = (std::size_t)map.width * map.height;
+    if (file.packing == LevelPacking::None && file.data_cells < cells)
+        say("the layer's data ends after " + std::to_string(file.data_cells) + " of " + std::to_string(cells) +
+            " cells" +
+            (file.data_digits < file.data_chars ? ", at character " + std::to_string(file.data_digits + 1)
+                                                : std::string()) +
+            ": the rest of the level is empty; save the map again from Tiled");
     return found;
 }
 
@@ -659,32 +937,45 @@ int spawn_count(const Map& map) {
     int n = 0;
     for (uint32_t y = 0; y < map.height; y++)
         for (uint32_t x = 0; x < map.width; x++)
-            if (map.get((int)x, (int)y) == 31) n++;
+            if (map.get((int)x, (int)y) == CELL_SPAWN) n++;
     return n;
 }
 
 // The map as text, with the route drawn in: "+" where the player's centre
-// passed, the shot's number (1-9, then a-z) where it came to rest.
+// passed, the shot's number (1-9, then a-z) where it came to rest. Without a
+// route: "o" on every resting spot the search reached and "^" on the highest,
+// so a designer sees where the climb stops. Each line starts with the cell
+// row and the row as the game's summary counts it.
 void print_picture(const Map& map, const Route& route, const std::vector<Vec2>& path) {
     std::vector<std::string> rows(map.height, std::string(map.width, ' '));
     for (uint32_t y = 0; y < map.height; y++)
         for (uint32_t x = 0; x < map.width; x++) {
             const int v = map.get((int)x, (int)y);
-            rows[y][x] = v == 1 ? '#' : v == 31 ? 'S' : v != 0 ? ':' : '.';
+            rows[y][x] = v == CELL_SOLID ? '#' : v == CELL_SPAWN ? 'S' : v != CELL_EMPTY ? ':' : '.';
         }
     auto mark = [&](const Vec2& p, char c) {
         const int x = (int)std::floor(p.x / CFG_TSIZE), y = (int)std::floor(p.y / CFG_TSIZE);
         if (x >= 0 && y >= 0 && x < (int)map.width && y < (int)map.height) {
             char& cell = rows[y][x];
-            if (c != '+' || cell == '.' || cell == ':') cell = c;
+            // The path and the spots reached draw only over empty cells.
+            if ((c != '+' && c != 'o') || cell == '.' || cell == ':') cell = c;
         }
     };
     for (const Vec2& p : path) mark(p, '+');
     for (size_t i = 0; i + 1 < route.legs.size(); i++)
         mark(route.legs[i].rest, i < 9 ? (char)('1' + i) : (char)('a' + (i - 9) % 26));
-    std::printf("  # brick  . empty  : any other cell  S spawn  + the player's path  "
-                "1-9, a-z where shot 1, 2, ... comes to rest\n");
-    for (uint32_t y = 0; y < map.height; y++) std::printf("  %2u %s\n", y, rows[y].c_str());
+    if (route.legs.empty()) {
+        for (size_t i = 1; i < route.rests.size(); i++) mark(route.rests[i], 'o');
+        if (route.rests.size() > 1) mark(route.highest, '^');
+        std::printf("  # brick  . empty  : any other cell  S spawn  o a resting spot reached  ^ the highest "
+                    "one\n");
+    } else {
+        std::printf("  # brick  . empty  : any other cell  S spawn  + the player's path  "
+                    "1-9, a-z where shot 1, 2, ... comes to rest\n");
+    }
+    std::printf("  cell row, row\n");
+    for (uint32_t y = 0; y < map.height; y++)
+        std::printf("  %3u %3d %s\n", y, summary_row((int)y), rows[y].c_str());
 }
 
 void print_stop(const char* path, const Route& route, int least, Outcome outcome) {
@@ -703,17 +994,86 @@ void print_stop(const char* path, const Route& route, int least, Outcome outcome
                     least, spots.c_str(), where(route.highest).c_str(), shots.c_str());
 }
 
+// What a check is asked for beyond the map.
+struct Options {
+    int least = DEFAULT_MARGIN; // --margin
+    bool picture = false;       // --picture
+    bool reach = false;         // --reach
+    int threads = 1;            // --threads: worker processes for the search
+};
+
+// A margin counts up to this much in the difficulty: past ten updates or
+// steps either way nobody needs to be exact.
+const int DIFFICULTY_CAP = 10;
+
+// What one shot adds to the level's difficulty: 1 for a shot that forgives
+// exactly one charge update and one aim step either way (a window of 3 x 3
+// shots that land alike), less for a wider window, more for a narrower one.
+double shot_difficulty(int charge_margin, int aim_margin) {
+    const int c = std::min(charge_margin, DIFFICULTY_CAP), a = std::min(aim_margin, DIFFICULTY_CAP);
+    return 9.0 / ((2.0 * c + 1.0) * (2.0 * a + 1.0));
+}
+
+// "row 12 (5, 51)" for a rest, "the top" for the way out, "-" for a shot
+// that never came to rest.
+std::string landing_text(const Landing& l) {
+    if (l.kind == Landing::Exit) return "top";
+    if (l.kind == Landing::Lost) return "-";
+    return std::to_string(summary_row((int)std::floor(l.y / (double)CFG_TSIZE)));
+}
+
+// The reach table: for each expanded resting spot, how high each charge
+// carries straight up (or as near as the aim turns) and where that shot
+// lands, and the highest any aim of that charge lands.
+void print_reach(const std::vector<Reach>& reaches) {
+    static const int CHARGES[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    std::printf("reach, from each resting spot the search expanded (the spawn first): rises are pixels the "
+                "player's centre climbs above its rest (16 to a row); rows count from 1 at the bottom, as the "
+                "game's summary does; top: out through the top, -: never comes to rest\n");
+    int most_up = 0, most_any = 0, most_rows = INT_MIN;
+    for (const Reach& r : reaches) {
+        std::printf("  from %s, straight up is %+.0f deg:\n", where(r.from).c_str(), r.up * DEGREES_PER_RADIAN);
+        std::printf("    charge         ");
+        for (int n : CHARGES) std::printf("%5d", n);
+        std::printf("\n    up: rises px   ");
+        for (int n : CHARGES) std::printf("%5d", r.by_charge[n].rise);
+        std::printf("\n    up: lands row  ");
+        for (int n : CHARGES) std::printf("%5s", landing_text(r.by_charge[n].lands).c_str());
+        std::printf("\n    any aim: rises ");
+        for (int n : CHARGES) std::printf("%5d", r.by_charge[n].best_rise);
+        std::printf("\n    highest row    ");
+        for (int n : CHARGES) std::printf("%5s", landing_text(r.by_charge[n].highest).c_str());
+        std::printf("\n");
+        const int from_row = summary_row((int)std::floor(r.from.y / CFG_TSIZE));
+        for (int n = MIN_CHARGE; n <= MAX_CHARGE; n++) {
+            const ChargeReach& c = r.by_charge[n];
+            most_up = std::max(most_up, c.rise);
+            most_any = std::max(most_any, c.best_rise);
+            if (c.highest.kind == Landing::Rest)
+                most_rows = std::max(most_rows, summary_row((int)std::floor(c.highest.y / (double)CFG_TSIZE)) - from_row);
+        }
+    }
+    if (reaches.empty()) return;
+    std::printf("reach figures: %s; the most any shot rose: %d px straight up, %d px at any aim; the most rows "
+                "a shot climbed to a rest: %s\n",
+                plural((long)reaches.size(), "spot", "spots").c_str(), most_up, most_any,
+                most_rows == INT_MIN ? "none" : std::to_string(most_rows).c_str());
+}
+
 // Lints the map at path, finds the route and prints it; the exit status.
-int find_route(const char* path, int least, bool picture, Route& route) {
+int find_route(const char* path, const Options& options, Route& route) {
+    const int least = options.least;
     {
-        Map* map = new Map(path);
+        LevelFile file(path);
+        Map* map = new Map(file);
         const bool loaded = map && !map->error;
         const int spawns = loaded ? spawn_count(*map) : 0;
         if (loaded) {
+            map_rows = (int)map->height;
             std::printf("%s: %u x %u cells", path, map->width, map->height);
             if (spawns == 1) std::printf(", spawn at %s", where(spawn_position(*map)).c_str());
             std::printf("\n");
-            lint(path, *map);
+            lint(file.report, *map);
         }
         delete map;
         if (!loaded) {
@@ -728,27 +1088,31 @@ int find_route(const char* path, int least, bool picture, Route& route) {
             return EXIT_REFUSED;
         }
     }
+    // The workers go before this process starts the framework: a fork
+    // copies only the thread that calls it, and SDL has threads of its own.
+    Pool pool;
+    if (!pool.start(options.threads, path)) return EXIT_STOPPED;
     // The search only reads the player's body; its frames are never shown,
     // and it would log every sound it plays and every trail. Only its own
     // report matters: the framework logs on its own again before the route
     // is printed.
     SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_CRITICAL);
+    DropTrails drop;
     Run loop;
-    loop.drawing = false;
-    loop.game.poll_events = false;
-    loop.game.map_path = path;
-    Player* player = loop.start() == 0 ? dynamic_cast<Player*>(loop.game.entities[0]) : nullptr;
+    Player* player = start_search_run(loop, drop, path);
     if (!player) {
         SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO);
         return EXIT_REFUSED;
     }
-    plim_testing_unpace();
     Game& game = loop.game;
     Runner run(loop, player);
-    const Outcome outcome = search(run, route, least);
+    std::vector<Reach> reaches;
+    const Outcome outcome = search(pool, run, route, least, options.reach ? &reaches : nullptr);
     watch.clear();
     if (outcome != Outcome::Found) {
         SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO);
+        if (options.picture && outcome != Outcome::NoRest) print_picture(*game.map, route, {});
+        if (options.reach) print_reach(reaches);
         print_stop(path, route, least, outcome);
         return outcome == Outcome::Stopped ? EXIT_STOPPED : EXIT_NO_ROUTE;
     }
@@ -768,13 +1132,15 @@ int find_route(const char* path, int least, bool picture, Route& route) {
     }
     run.path = nullptr;
     SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO);
-    if (picture) print_picture(*game.map, route, trace);
+    if (options.picture) print_picture(*game.map, route, trace);
+    if (options.reach) print_reach(reaches);
 
     std::printf("route, %s. Aim: steps Left or Right from where the previous shot left it (straight up at the "
                 "spawn), 0.0625 rad (3.6 deg) each. Margins: charge updates / aim steps either side that land "
                 "alike:\n",
                 plural((long)route.legs.size(), "shot", "shots").c_str());
     int narrowest = INT_MAX, narrowest_at = 0, narrowest_aim = INT_MAX, banks = 0;
+    double difficulty = 0.0;
     for (size_t i = 0; i < route.legs.size(); i++) {
         const Leg& leg = route.legs[i];
         const std::string rest =
@@ -785,20 +1151,26 @@ int find_route(const char* path, int least, bool picture, Route& route) {
         if (leg.charge_margin < narrowest) narrowest = leg.charge_margin, narrowest_at = (int)i + 1;
         narrowest_aim = std::min(narrowest_aim, leg.aim_margin);
         banks += leg.bank;
+        difficulty += shot_difficulty(leg.charge_margin, leg.aim_margin);
     }
     std::printf("figures: %s, %d of them off a wall; narrowest charge margin %d (shot %d), narrowest aim "
                 "margin %d; %s reached, %s simulated\n",
                 plural((long)route.legs.size(), "shot", "shots").c_str(), banks, narrowest, narrowest_at,
                 narrowest_aim, plural(route.spots, "resting spot", "resting spots").c_str(),
                 plural(route.shots, "shot", "shots").c_str());
+    std::printf("difficulty %.1f: each shot adds 9 / ((2 x charge margin + 1) x (2 x aim margin + 1)), margins "
+                "counted up to %d; a shot that forgives one update and one step either way adds 1.0\n",
+                difficulty, DIFFICULTY_CAP);
+    route.difficulty = difficulty;
     return EXIT_ROUTE;
 }
 
 // Plays the route through Game::init and the frame loop, checking every
 // landing against the search.
-int replay(const Route& route, bool show) {
+int replay(const char* path, const Route& route, bool show) {
     Run loop;
     Game& game = loop.game;
+    game.map_path = path;
     Player* player = loop.start() == 0 ? dynamic_cast<Player*>(game.entities[0]) : nullptr;
     if (!player) return EXIT_REFUSED;
     if (!show) {
@@ -850,11 +1222,12 @@ int same_cells(const char* a, const char* b) {
 }
 
 int lint_only(const char* path) {
-    Map* map = new Map(path);
+    LevelFile file(path);
+    Map* map = new Map(file);
     const bool loaded = map && !map->error;
     if (loaded) {
         std::printf("%s: %u x %u cells\n", path, map->width, map->height);
-        if (lint(path, *map) == 0) std::printf("lint: nothing found\n");
+        if (lint(file.report, *map) == 0) std::printf("lint: nothing found\n");
     } else {
         std::printf("%s: the map is refused\n", path);
     }
@@ -870,18 +1243,142 @@ long number(const char* text, long low, long high) {
     return *text && !*end && n >= low && n <= high ? n : -1;
 }
 
+void usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: levelcheck [--margin N] [--threads N] [--max-seconds S] [--picture] [--reach] MAP | PACK\n"
+                 "       levelcheck [options] --replay [MAP] | --show [MAP]\n"
+                 "       levelcheck --lint MAP | --same-cells MAP MAP | --help\n"
+                 "exit status: 0 route found, 1 map refused, 2 no route, 3 stopped, 4 replay differs, 64 usage\n");
+}
+
+void help() {
+    usage(stdout);
+    std::printf("\n"
+                "Proves that a level can be won: lints MAP, then searches shots from the spawn,\n"
+                "through the game's own rules, until one leaves through the top; prints the route.\n"
+                "\n"
+                "  MAP               lint the map and search a route out through the top\n"
+                "  PACK              check every level of a pack file (maps relative to its folder)\n"
+                "  --picture         also print the map with the route drawn in (with no route:\n"
+                "                    the resting spots reached and the highest of them)\n"
+                "  --reach           how high each charge carries from each resting spot searched\n"
+                "  --threads N       search on N worker processes (default: one per processor)\n"
+                "  --margin N        use only shots that land on the same ledge with the charge\n"
+                "                    or the aim off by up to N either way (default %d)\n"
+                "  --max-seconds S   stop the search after S seconds and print what it found\n"
+                "  --replay [MAP]    find the route on MAP (res/map.tmj in the working directory\n"
+                "                    when none is given) and play it through the whole game, headless\n"
+                "  --show [MAP]      the same in a window, at the game's pace\n"
+                "  --lint MAP        only load and lint the map (0 loaded, 1 refused)\n"
+                "  --same-cells A B  compare two maps' cells (0 the same, 1 one refused, 2 differ)\n"
+                "  -h, --help        print this help and exit\n"
+                "\n"
+                "docs/level.md explains the report.\n",
+                DEFAULT_MARGIN);
+}
+
+// Asked for, the usage is the answer: stdout and success. Anywhere else it
+// is a complaint.
+bool asks_for_help(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+// A pack: a JSON object with a "levels" array (a map has "layers").
+bool is_pack(const char* path) {
+    std::size_t size = 0;
+    if (filebuf_read(path, &size) != 0) return false;
+    cJSON* root = cJSON_ParseWithLength(filebuf, size);
+    const bool pack = cJSON_IsArray(cJSON_GetObjectItem(root, "levels")) && !cJSON_GetObjectItem(root, "layers");
+    cJSON_Delete(root);
+    return pack;
+}
+
+// Checks every level of the pack at path, each map relative to the pack's
+// folder, then sums them up; the worst exit status (a stop ends the check).
+int check_pack(const char* path, const Options& options) {
+    struct Level {
+        std::string name, map;
+    };
+    std::vector<Level> levels;
+    std::string pack_name;
+    {
+        std::size_t size = 0;
+        if (filebuf_read(path, &size) != 0) return EXIT_REFUSED;
+        cJSON* root = cJSON_ParseWithLength(filebuf, size);
+        const cJSON* name = cJSON_GetObjectItem(root, "name");
+        pack_name = cJSON_IsString(name) ? name->valuestring : "";
+        const std::string folder =
+            std::strrchr(path, '/') ? std::string(path, (std::size_t)(std::strrchr(path, '/') - path + 1)) : "";
+        const cJSON* level = nullptr;
+        cJSON_ArrayForEach(level, cJSON_GetObjectItem(root, "levels")) {
+            const cJSON* n = cJSON_GetObjectItem(level, "name");
+            const cJSON* m = cJSON_GetObjectItem(level, "map");
+            levels.push_back({cJSON_IsString(n) ? n->valuestring : "",
+                              cJSON_IsString(m) && m->valuestring[0] ? folder + m->valuestring : std::string()});
+        }
+        cJSON_Delete(root);
+    }
+    std::printf("pack %s (%s): %s\n", pack_name.c_str(), path,
+                plural((long)levels.size(), "level", "levels").c_str());
+    std::vector<std::string> lines;
+    int worst = EXIT_ROUTE;
+    for (size_t i = 0; i < levels.size(); i++) {
+        const Level& l = levels[i];
+        std::printf("\n== level %zu of %zu: %s\n", i + 1, levels.size(), l.name.c_str());
+        int status = EXIT_REFUSED;
+        Route route;
+        if (l.map.empty())
+            std::printf("level %zu names no map\n", i + 1);
+        else
+            status = find_route(l.map.c_str(), options, route);
+        char line[256];
+        if (status == EXIT_ROUTE)
+            std::snprintf(line, sizeof line, "route, %s, difficulty %.1f", plural((long)route.legs.size(), "shot", "shots").c_str(),
+                          route.difficulty);
+        else
+            std::snprintf(line, sizeof line, "%s", status == EXIT_REFUSED ? "refused" : status == EXIT_NO_ROUTE ? "no route" : "stopped");
+        lines.push_back("  " + std::to_string(i + 1) + "  " + l.name + " (" + l.map + "): " + line);
+        worst = std::max(worst, status);
+        if (status == EXIT_STOPPED) break;
+    }
+    std::printf("\npack %s:\n", pack_name.c_str());
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    return worst;
+}
+
+// The processors this process may run on.
+int processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? (int)n : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int least = DEFAULT_MARGIN;
-    bool picture = false, bad = false;
+    if (asks_for_help(argc, argv)) {
+        help();
+        return 0;
+    }
+    Options options;
+    options.threads = std::min(processors(), MAX_THREADS);
+    bool bad = false;
     std::vector<const char*> words;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--picture") == 0) {
-            picture = true;
+            options.picture = true;
+        } else if (std::strcmp(argv[i], "--reach") == 0) {
+            options.reach = true;
         } else if (std::strcmp(argv[i], "--margin") == 0 && i + 1 < argc) {
-            least = (int)number(argv[++i], 0, MAX_CHARGE);
-            bad = bad || least < 0;
+            options.least = (int)number(argv[++i], 0, MAX_CHARGE);
+            bad = bad || options.least < 0;
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            options.threads = (int)number(argv[++i], 1, MAX_THREADS);
+            bad = bad || options.threads < 0;
         } else if (std::strcmp(argv[i], "--max-seconds") == 0 && i + 1 < argc) {
             const long n = number(argv[++i], 1, 1000000);
             watch.max_seconds = (double)n;
@@ -894,30 +1391,34 @@ int main(int argc, char** argv) {
     const char* mode = words.empty() ? "" : words[0];
     if (!bad && words.size() == 3 && std::strcmp(mode, "--same-cells") == 0) return same_cells(words[1], words[2]);
     if (!bad && words.size() == 2 && std::strcmp(mode, "--lint") == 0) return lint_only(words[1]);
-    if (!bad && words.size() == 1 && (std::strcmp(mode, "--replay") == 0 || std::strcmp(mode, "--show") == 0)) {
+    if (!bad && words.size() <= 2 && (std::strcmp(mode, "--replay") == 0 || std::strcmp(mode, "--show") == 0) &&
+        (words.size() == 1 || words[1][0] != '-')) {
         const bool show = std::strcmp(mode, "--show") == 0;
+        const char* path = words.size() == 2 ? words[1] : "res/map.tmj";
         Route route;
         // A tool, not the game: it may pick SDL's drivers, and gives the
         // caller's back for --show's window.
         testing_support::HeadlessDrivers headless;
-        const int found = find_route("res/map.tmj", least, picture, route);
+        const int found = find_route(path, options, route);
         if (found != EXIT_ROUTE) return found;
         if (show) {
             headless.restore();
             audio_or_silence();
         }
-        return replay(route, show);
+        return replay(path, route, show);
     }
     if (!bad && words.size() == 1 && mode[0] != '-') {
-        Route route;
         testing_support::HeadlessDrivers headless;
-        const int found = find_route(mode, least, picture, route);
+        int found;
+        if (is_pack(mode)) {
+            found = check_pack(mode, options);
+        } else {
+            Route route;
+            found = find_route(mode, options, route);
+        }
         filebuf_deinit();
         return found;
     }
-    std::fprintf(stderr,
-                 "usage: levelcheck [--margin N] [--max-seconds S] [--picture] MAP | --replay | --show\n"
-                 "       levelcheck --lint MAP | --same-cells MAP MAP\n"
-                 "exit status: 0 route found, 1 map refused, 2 no route, 3 stopped, 4 replay differs, 64 usage\n");
+    usage(stderr);
     return EXIT_USAGE;
 }

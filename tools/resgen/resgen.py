@@ -10,6 +10,10 @@ icons in dist/icons/) from the readable sources beside this script:
               (res/pack.json)
   font.txt    the pixel font, every printable ASCII character drawn as
               rows of '#' and '.' (res/font.bmp, src/game/font_layout.hpp)
+  starter.txt the starter map for a new level, in the same characters
+
+and res/tset.tsx, the Tiled project's tile set file, which says what each
+tile of res/tset.bmp paints, from the same constants the sheet is made from.
 
   resgen.py [--out DIR]   writes DIR/res/*, DIR/docs/level.png,
                           DIR/dist/icons/*.png and the font's layout header
@@ -25,6 +29,7 @@ icons in dist/icons/) from the readable sources beside this script:
                           it, compressed layers included; an import that
                           would lose the level is refused and the file is
                           left as it was. It is only ever replaced whole.
+  resgen.py --help        prints this and exits
 
 Only the standard library is used (zstd layers are read through the
 system's libzstd), and the output depends on nothing but the sources: no
@@ -417,6 +422,81 @@ def tmj(cells):
     return (json.dumps(root, indent=1, sort_keys=True) + "\n").encode("ascii")
 
 
+# --- the Tiled project: its tile set and the starter map -------------------------
+
+# What each tile paints, for the editor: tile n paints cell value n + 1, and
+# the game draws a cell v of 1 to LAST_DRAWN as the ten tiles v - 1 to v + 8
+# in turn, one every STEP_MS, collides only with SOLID, and spawns the player
+# on SPAWN. The tile set file says so tile by tile, from the same constants
+# the level and the sheet are made from.
+LAST_DRAWN = 29
+STEP_MS = 4 * 16  # four frames of 16 ms
+TILE_KINDS = {
+    "solid": "solid brick: the only cell the player collides with",
+    "decoration": "drawn and animated, but passable: put it on top of brick",
+    "animated": "a later step of an animation: drawn from this step on, passable",
+    "spawn": "where the player starts; the game does not draw it",
+    "unused": "neither drawn nor solid: the game shows an empty cell",
+}
+
+
+def tile_kind(n):
+    """The kind (a key of TILE_KINDS) of tile n of the sheet."""
+    cell = n + 1
+    if cell == SOLID:
+        return "solid"
+    if cell == SPAWN:
+        return "spawn"
+    if cell in LEGEND.values():
+        return "decoration"
+    return "animated" if cell <= LAST_DRAWN else "unused"
+
+
+def tsx():
+    """The tile set as a Tiled 1.8 file on tset.bmp: each tile's type is its
+    kind, its properties the cell it paints and whether the player collides
+    with it; the drawn tiles animate as the game animates them, and the
+    solid tile carries a collision box over the whole tile."""
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             f'<tileset version="1.8" tiledversion="1.8.2" name="tset" tilewidth="{TILE}" '
+             f'tileheight="{TILE}" tilecount="{SHEET_COLUMNS * SHEET_ROWS}" columns="{SHEET_COLUMNS}">',
+             f' <image source="tset.bmp" width="{TILE * SHEET_COLUMNS}" height="{TILE * SHEET_ROWS}"/>']
+    for n in range(SHEET_COLUMNS * SHEET_ROWS):
+        kind, cell = tile_kind(n), n + 1
+        lines += [f' <tile id="{n}" type="{kind}">',
+                  '  <properties>',
+                  f'   <property name="cell" type="int" value="{cell}"/>',
+                  f'   <property name="solid" type="bool" value="{"true" if kind == "solid" else "false"}"/>',
+                  f'   <property name="what" value="{TILE_KINDS[kind]}"/>',
+                  '  </properties>']
+        if kind == "solid":
+            lines += ['  <objectgroup draworder="index" id="2">',
+                      f'   <object id="1" x="0" y="0" width="{TILE}" height="{TILE}"/>',
+                      '  </objectgroup>']
+        if cell <= LAST_DRAWN:
+            lines.append('  <animation>')
+            lines += [f'   <frame tileid="{n + step}" duration="{STEP_MS}"/>' for step in range(STEPS)]
+            lines.append('  </animation>')
+        lines.append(' </tile>')
+    lines.append('</tileset>')
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
+def starter_tmj(cells):
+    """The map a new level starts from: the level's map with the tile set
+    file in place of the embedded set, so Tiled shows what each tile is."""
+    root = json.loads(tmj(cells))
+    root["tilesets"] = [{"firstgid": 1, "source": "tset.tsx"}]
+    return (json.dumps(root, indent=1, sort_keys=True) + "\n").encode("ascii")
+
+
+def tiled_files():
+    return {
+        "res/tset.tsx": tsx(),
+        "res/starter.tmj": starter_tmj(load_level(os.path.join(HERE, "starter.txt"))),
+    }
+
+
 # --- sound synthesis -----------------------------------------------------------
 
 HARMONICS = {
@@ -554,6 +634,7 @@ def build():
     base = icon(art["brick"], art["player"])
     for size in ICON_SIZES:
         files[f"dist/icons/{size}.png"] = png(scaled(base, size // TILE))
+    files.update(tiled_files())
     return files
 
 
@@ -919,6 +1000,11 @@ def main(argv):
         return 0
     if len(argv) == 1:
         write(build(), ROOT)
+        return 0
+    # Asked for, the help is the answer, on stdout; anything else it cannot
+    # read is a usage error.
+    if argv[1:] in (["--help"], ["-h"]):
+        print(__doc__.strip())
         return 0
     print(__doc__.strip(), file=sys.stderr)
     return 2

@@ -152,10 +152,10 @@ bool make_level(const std::string& dir, const char* source, Level level) {
     if (level == OPEN_BOTTOM) {
         size_t last = width * (height - 1);
         for (size_t x = 0; x < width; x++)
-            if (cells[last + x] != 31) cells[last + x] = 0;
+            if (cells[last + x] != CELL_SPAWN) cells[last + x] = CELL_EMPTY;
     } else if (level == OPEN_TOP) {
         size_t spawn = 0;
-        while (spawn < cells.size() && cells[spawn] != 31) spawn++;
+        while (spawn < cells.size() && cells[spawn] != CELL_SPAWN) spawn++;
         const size_t row = spawn < cells.size() ? spawn / width : 0;
         const size_t first = row >= 4 ? row - 4 : 0;
         cells.erase(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(first * width));
@@ -265,7 +265,7 @@ bool soak_level(const Options& opt, const char* name, Level level) {
         if (open && opt.skip_fall > 0 && games == 1) {
             // The same sums as the player's own update, without the map.
             for (long t = 0; t < opt.skip_fall; t++) {
-                player->vel.y += 0.1;
+                player->vel.y += Player::GRAVITY;
                 player->pos.y += player->vel.y;
             }
             player->pos.y = std::floor(player->pos.y);

@@ -18,7 +18,10 @@ void plim_testing_release_all(void) {
     for (bool& held : plim.input) held = false;
 }
 
-void plim_testing_reset(void) { plim = plim_state_fresh(); }
+void plim_testing_reset(void) {
+    plim = plim_state_fresh();
+    PLIM_ButtonsForce(false, 0);
+}
 
 SDL_Scancode plim_testing_key(uint32_t button) {
     return button <= PLIM_BUTTON_B ? plim.map[button] : SDL_SCANCODE_UNKNOWN;

@@ -32,8 +32,9 @@ void plim_testing_unpace(void);      // frames stop waiting for their deadline u
 uint64_t plim_testing_deadline(void);// ms on the SDL_GetTicks64 clock the next PLIM_DrawEnd waits for
 void plim_testing_hold(uint32_t button, bool held); // held state as its key would leave it; ignores > 8
 void plim_testing_release_all(void); // nothing held, as at a fresh start (PLIM_Quit keeps holds)
-void plim_testing_reset(void);       // after PLIM_Quit: everything as a new process has it (default
-                                     // keys, nothing held, no quit request, frame count 0)
+void plim_testing_reset(void);       // after PLIM_Quit: the framework's state as a new process has
+                                     // it (default keys, nothing held, no quit request, frame count 0,
+                                     // windowed); SDL's own state is SDL_Quit's to reset
 SDL_Scancode plim_testing_key(uint32_t button); // the key bound to a keyboard button 0..5;
                                      // SDL_SCANCODE_UNKNOWN for any other
 void plim_testing_set_tick(uint64_t tick); // the frame counter PLIM_GetTick reads
