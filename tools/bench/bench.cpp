@@ -727,6 +727,8 @@ void report_frame_split(Report& r, const Measurements& m) {
     r.add("");
     r.add("Medians in µs, pacing off. \"begin + draw\" is `PLIM_DrawBegin` and `Game::draw`; \"end\" is");
     r.add("`PLIM_DrawEnd` (scale into the window, present) and, on GL, the wait for the driver to finish.");
+    r.add("SDL's render batching is on, so the drawing calls are queued as they are made and carried out");
+    r.add("when the frame is presented: \"begin + draw\" is what handing them to SDL costs, \"end\" holds the drawing.");
     r.add("");
     r.add("| renderer | update | begin + draw | end | empty frame: events + begin | empty frame: end | entities |");
     r.add("|---|---|---|---|---|---|---|");
@@ -740,8 +742,8 @@ void report_frame_split(Report& r, const Measurements& m) {
     r.add("");
     const Rounds& sw = m.frames[0].sides[SIDE_GAME];
     if (!std::isnan(sw.med("split_map_med"))) {
-        r.add("Inside \"begin + draw\" on the software renderer, split where the first tile and the first sprite go to");
-        r.add("SDL: `PLIM_DrawBegin` and the clear " + fmt(sw.med("split_clear_med"), 1) + " µs, the map's tiles " +
+        r.add("Inside \"begin + draw\" on the software renderer, split where the first tile and the first sprite are");
+        r.add("handed to SDL: `PLIM_DrawBegin` and the clear " + fmt(sw.med("split_clear_med"), 1) + " µs, the map's tiles " +
               fmt(sw.med("split_map_med"), 1) + " µs, the " + fmt(sw.med("entities"), 0) +
               " sprites (the player and its trail, rotated, with the aim line) " + fmt(sw.med("split_sprites_med"), 1) +
               " µs.");
