@@ -27,8 +27,10 @@ using testing_support::write_file;
 
 namespace {
 
-// The levelcheck program of this build, in bin/ beside its copy of res/.
+// The levelcheck program of this build, in bin/ beside its copy of res/,
+// and the same program built for Release.
 const std::string TOOL_DIR = LEVELCHECK_DIR;
+const std::string RELEASE_DIR = LEVELCHECK_RELEASE_DIR;
 
 // One character per cell: '#' brick, '@' spawn, '.' empty, 'F' brick flipped
 // horizontally, 'D' brick turned diagonally, 'U' a cell value the game
@@ -75,11 +77,11 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Runs levelcheck in the current directory with `env` added ("NAME=value",
-// or "NAME" to remove it); sends `sig` after `after` seconds when given.
-Outcome levelcheck(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int sig = 0,
-               double after = 0) {
-    const std::string exe = TOOL_DIR + "levelcheck";
+// Runs a program of this build (levelcheck, or the game beside it) in the
+// current directory with `env` added ("NAME=value", or "NAME" to remove
+// it); sends `sig` after `after` seconds when given.
+Outcome run_program(const std::string& exe, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {}, int sig = 0, double after = 0) {
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -114,6 +116,12 @@ Outcome levelcheck(const std::vector<std::string>& args, const std::vector<std::
     r.out = slurp("lc.out");
     r.err = slurp("lc.err");
     return r;
+}
+
+// levelcheck of this build, or the one in `dir`.
+Outcome levelcheck(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int sig = 0,
+                   double after = 0, const std::string& dir = TOOL_DIR) {
+    return run_program(dir + "levelcheck", args, env, sig, after);
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -152,20 +160,22 @@ TEST(LevelCheck, ExitCodesTellWhatHappened) {
 // Nothing in the report depends on the run: no time, no uninitialised
 // count, not the number of worker processes (the shots are shared out in
 // pieces, and answer in whatever order the workers finish). Progress is for
-// a terminal only.
+// a terminal only. The optimised build, where a value left uninitialised is
+// likeliest to differ, and the searches are quick.
 TEST(LevelCheck, SameReportEveryRun) {
     ScratchDir dir;
     // A route of four shots, three of them off a wall.
     write_file("map.tmj", level({"#....#", "#....#", "#....#", "#....#", "#.####", "#....#", "#....#", "#....#",
                                  "#....#", "##...#", "#@...#", "######"}));
-    const Outcome first = levelcheck({"--threads", "1", "--picture", "--reach", "map.tmj"});
+    const Outcome first = levelcheck({"--threads", "1", "--picture", "--reach", "map.tmj"}, {}, 0, 0, RELEASE_DIR);
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_TRUE(has(first.out, "  # brick  . empty")) << "the picture's legend";
     EXPECT_TRUE(has(first.out, "\ndifficulty ")) << first.out;
     EXPECT_EQ(first.err.find("searching"), std::string::npos) << first.err;
     for (const char* threads : {"1", "2", "7"}) {
         SCOPED_TRACE(threads);
-        const Outcome again = levelcheck({"--threads", threads, "--picture", "--reach", "map.tmj"});
+        const Outcome again =
+            levelcheck({"--threads", threads, "--picture", "--reach", "map.tmj"}, {}, 0, 0, RELEASE_DIR);
         EXPECT_EQ(again.status, 0);
         EXPECT_EQ(again.out, first.out);
     }
@@ -366,4 +376,50 @@ TEST(LevelCheck, ShowsWithoutAudioDevice) {
     const Outcome r = levelcheck({"--show"}, env);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "replay: the game ended through the top after 1 shot")) << r.out << r.err;
+}
+
+// --export-replay: the route's run as a replay that a new game process plays
+// as recorded and wins; nothing is written unless a route was played out.
+TEST(LevelCheck, ExportedRouteIsAReplayTheGameWins) {
+    ScratchDir dir;
+    write_file("map.tmj", level(SHAFT));
+    const Outcome r = levelcheck({"--threads", "2", "map.tmj", "--export-replay", "shaft.replay"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "replay: the game ended through the top after 1 shot")) << r.out;
+    EXPECT_TRUE(has(r.out, "export: shaft.replay: ")) << r.out;
+    const Outcome game = run_program(TOOL_DIR + "prollo",
+                                     {"--map", "map.tmj", "--replay", "shaft.replay", "--replay-speed", "0"});
+    EXPECT_EQ(game.status, 0) << game.out << game.err;
+    EXPECT_TRUE(has(game.out, ", won\n")) << game.out;
+    EXPECT_TRUE(has(game.err, "replay: played as recorded: ")) << game.err;
+    // The same route, the same bytes, however it was asked for.
+    const Outcome again = levelcheck({"--export-replay", "again.replay", "--replay", "map.tmj"});
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(slurp("again.replay"), slurp("shaft.replay"));
+}
+
+TEST(LevelCheck, ExportWritesNothingWithoutARoute) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string says; // on stdout, or stderr for a bad command line
+    } rows[] = {
+        {"no route", {"--export-replay", "out.replay", "closed.tmj"}, 2, "no route out through the top"},
+        {"a pack", {"--export-replay", "out.replay", "pack.json"}, 64, "pack.json is a pack"},
+        {"no file named", {"closed.tmj", "--export-replay"}, 64, "usage: "},
+        {"a folder that is not there", {"--export-replay", "nowhere/out.replay", "shaft.tmj"}, 4, "export: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        write_file("shaft.tmj", level(SHAFT));
+        write_file("closed.tmj", level({"####", "#@.#", "####"}));
+        write_file("pack.json", "{\"name\": \"P\", \"levels\": [{\"name\": \"Up\", \"map\": \"shaft.tmj\"}]}");
+        const Outcome r = levelcheck(row.args);
+        EXPECT_EQ(r.status, row.status) << r.out << r.err;
+        EXPECT_TRUE(has(row.status == 64 ? r.err : r.out, row.says)) << r.out << r.err;
+        EXPECT_FALSE(std::ifstream("out.replay").good());
+        EXPECT_FALSE(std::ifstream("nowhere/out.replay").good());
+    }
 }

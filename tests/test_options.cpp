@@ -159,6 +159,12 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndExitZero) {
     // that one as the default.
     Parsed installed = parse({"--map", "/usr/lib/prollo/res/map.tmj", "--help"});
     EXPECT_NE(installed.out.find("(default: /usr/lib/prollo/res/map.tmj)\n"), std::string::npos) << installed.out;
+    // The installed command starts the campaign: its help says what --map
+    // does there.
+    Parsed campaign = parse({"--campaign", "--help"});
+    EXPECT_NE(campaign.out.find("--map PATH     play the one level in PATH instead of the campaign\n"),
+              std::string::npos)
+        << campaign.out;
 }
 
 TEST(Options, MistakesNameThemselvesThenTheUsageOnStderrAndExitTwo) {

@@ -19,12 +19,17 @@ const char* const DEFAULT_MAP = "res/map.tmj";
 // The map line names the level this command plays when none is given: the
 // installed command hands the game its installed level before the player's
 // own options, and its --help must say so.
-void usage(FILE* f, const char* map) {
+void usage(FILE* f, const Options* options) {
+    const char* map = options->map;
     std::fputs("Usage: prollo [OPTION]...\n"
                "Aim, charge and launch a ball up a shaft; leave through the top to win.\n"
                "\n",
                f);
-    if (std::strcmp(map, DEFAULT_MAP) == 0)
+    if (options->campaign && std::strcmp(map, DEFAULT_MAP) == 0)
+        // The installed command starts the campaign before the player's
+        // own options.
+        std::fputs("      --map PATH     play the one level in PATH instead of the campaign\n", f);
+    else if (std::strcmp(map, DEFAULT_MAP) == 0)
         std::fputs("      --map PATH     play the level in PATH (default: res/map.tmj in the\n"
                    "                     working directory)\n",
                    f);
@@ -134,7 +139,7 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
         case MAP:
             if (*optarg == '\0') {
                 std::fprintf(err, "prollo: option '--map' needs a path\n");
-                usage(err, options->map);
+                usage(err, options);
                 return 2;
             }
             options->map = optarg;
@@ -146,7 +151,7 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
         case PACK:
             if (*optarg == '\0') {
                 std::fprintf(err, "prollo: option '--pack' needs a path\n");
-                usage(err, options->map);
+                usage(err, options);
                 return 2;
             }
             options->pack = optarg;
@@ -156,7 +161,7 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
             if (!read_whole(optarg, 1, OPTIONS_MAX_SCALE, &number)) {
                 std::fprintf(err, "prollo: invalid scale '%s' (a whole number from 1 to %u)\n", optarg,
                              OPTIONS_MAX_SCALE);
-                usage(err, options->map);
+                usage(err, options);
                 return 2;
             }
             options->scale = static_cast<uint32_t>(number);
@@ -170,7 +175,7 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
             // has the level.
             if (!read_whole(optarg, 1, INT_MAX, &number)) {
                 std::fprintf(err, "prollo: invalid row '%s' (a whole number from 1)\n", optarg);
-                usage(err, options->map);
+                usage(err, options);
                 return 2;
             }
             options->start_row = static_cast<int>(number);
@@ -182,7 +187,7 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
         case REPLAY:
             if (*optarg == '\0') {
                 std::fprintf(err, "prollo: option '--%s' needs a path\n", long_name(c));
-                usage(err, options->map);
+                usage(err, options);
                 return 2;
             }
             (c == RECORD ? options->record : options->replay) = optarg;
@@ -190,19 +195,19 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
         case REPLAY_SPEED:
             if (!read_speed(optarg, &options->replay_speed)) {
                 std::fprintf(err, "prollo: invalid speed '%s' (a number from 0 to 64)\n", optarg);
-                usage(err, options->map);
+                usage(err, options);
                 return 2;
             }
             break;
         case HELP:
-            usage(out, options->map);
+            usage(out, options);
             return 0;
         case VERSION:
             std::fprintf(out, "prollo %s\n", PROLLO_VERSION);
             return 0;
         case ':':
             std::fprintf(err, "prollo: option '--%s' requires an argument\n", long_name(optopt));
-            usage(err, options->map);
+            usage(err, options);
             return 2;
         default:  // '?'
             if (std::strncmp(arg, "--", 2) != 0) {
@@ -218,13 +223,13 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
                                                                 : "prollo: unrecognized option '%.*s'\n",
                              static_cast<int>(len + 2), arg);
             }
-            usage(err, options->map);
+            usage(err, options);
             return 2;
         }
     }
     if (optind < argc) {
         std::fprintf(err, "prollo: unexpected argument '%s'\n", args[optind]);
-        usage(err, options->map);
+        usage(err, options);
         return 2;
     }
     // The player's own level wins over a campaign the command was started with.
@@ -236,7 +241,7 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
         // Practice and replays are of one level, and a campaign is many: say which.
         std::fprintf(err, "prollo: --start-row, --watch, --record and --replay play one level: name it with "
                           "--map\n");
-        usage(err, options->map);
+        usage(err, options);
         return 2;
     }
     // A replay is one level's file as it was: a reload under it, or a second
@@ -246,7 +251,7 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
                                                                                  : nullptr;
     if (clash) {
         std::fprintf(err, "prollo: %s cannot go together\n", clash);
-        usage(err, options->map);
+        usage(err, options);
         return 2;
     }
     return OPTIONS_START;

@@ -174,7 +174,14 @@ int PLIM_Init(PLIM_Config cfg) {
     // driver on its own. Batching changes when pixels are drawn, never
     // which, and a player's own SDL_RENDER_BATCHING still wins.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+#ifdef __EMSCRIPTEN__
+    // In a page, SDL's software renderer presented into the canvas: its
+    // pixels are those of the same renderer on the desktop, byte for byte,
+    // where WebGL may round tints and the ends of lines its own way.
+    plim.renderer = SDL_CreateRenderer(plim.window, -1, SDL_RENDERER_SOFTWARE);
+#else
     plim.renderer = SDL_CreateRenderer(plim.window, -1, SDL_RENDERER_ACCELERATED);
+#endif
     if (!plim.renderer) {
         SDL_Log("%s", SDL_GetError());
         return -1;

@@ -77,7 +77,11 @@ void draw_menu(SDL_Renderer* renderer, uint32_t next) {
     _draw_btn(renderer, next, MENU_SIZE / 2, MENU_SIZE / 2, 104);
     draw_progress(renderer, next);
     draw_escape_hint(renderer);
+#ifdef __EMSCRIPTEN__
+    plim_web_menu_present();
+#else
     SDL_RenderPresent(renderer);
+#endif
 }
 
 // Where the binding stands while the window is open.
@@ -223,6 +227,10 @@ void _bind_menu(void) {
 
     SDL_Window* window = NULL;
     SDL_Renderer* renderer = NULL;
+#ifdef __EMSCRIPTEN__
+    // A page has one canvas: the menu takes over the game's window.
+    if (plim_web_menu_open(MENU_SIZE, &window, &renderer) < 0) return;
+#else
     if (SDL_CreateWindowAndRenderer(MENU_SIZE, MENU_SIZE, 0, &window, &renderer) < 0) {
         SDL_Log("%s", SDL_GetError());
         // SDL leaves the window open when only the renderer failed.
@@ -233,6 +241,7 @@ void _bind_menu(void) {
     char title[128];
     SDL_snprintf(title, sizeof title, "%s: bind keys", plim.config.title ? plim.config.title : "PLIM");
     SDL_SetWindowTitle(window, title);
+#endif
     Menu menu = {SDL_GetWindowID(window), 0, SDL_SCANCODE_UNKNOWN, 0};
 
     // Sleeping a few milliseconds between polls instead of spinning keeps the
@@ -260,8 +269,12 @@ void _bind_menu(void) {
         SDL_Delay(MENU_POLL_MS);
     }
 
+#ifdef __EMSCRIPTEN__
+    plim_web_menu_close();
+#else
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
+#endif
     resync_held_keys();
     SDL_Log("leaving bind menu");
 }

@@ -100,4 +100,12 @@ void plim_pad_resync(void);               // holds from each controller's presen
 bool plim_pad_holds(uint32_t b);          // some controller holds logical button b
 void plim_pending_push(PLIM_EventType type, uint32_t button);
 
+#ifdef __EMSCRIPTEN__
+/* The binding menu in a web page (plim_web.cpp): drawn into the game's own
+ * window, which the page's one canvas shows. */
+int plim_web_menu_open(int size, SDL_Window** window, SDL_Renderer** renderer); // 0 or -1, logged
+void plim_web_menu_present(void); // shows what the menu drew, scaled and centred
+void plim_web_menu_close(void);   // the game's window draws the game again
+#endif
+
 #endif

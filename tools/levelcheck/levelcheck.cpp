@@ -18,6 +18,12 @@
 //   levelcheck [options] --show [MAP]
 //                                   the same in a window, at the game's pace
 //                                   (silently when there is no audio device)
+//   levelcheck [options] --export-replay FILE [MAP]
+//                                   search the route on MAP (res/map.tmj when
+//                                   none is given), play it headless as
+//                                   --replay does and write that run as a
+//                                   replay the game plays (prollo --replay);
+//                                   with --replay or --show, the run played
 //   levelcheck --lint MAP           only load and lint the map (0 loaded, 1 refused)
 //   levelcheck --same-cells A B     load two maps and compare their cells
 //                                   (0 the same, 1 one is refused, 2 they differ)
@@ -28,6 +34,8 @@
 // --threads N: worker processes that play the search's shots (default: one
 // per processor); nothing printed depends on it.
 // --max-seconds S: stop the search after S seconds, as SIGINT or SIGTERM do.
+// --export-replay FILE: also write the route's run as a replay; nothing is
+// written unless the route played to the end as the search said.
 //
 // Exit status:
 //   0  a route was found (and, with --replay or --show, played to the end)
@@ -35,7 +43,8 @@
 //      one spawn to search from
 //   2  no route out through the top
 //   3  stopped (SIGINT, SIGTERM, --max-seconds) before the search ended
-//   4  the replay did not go where the search said
+//   4  the replay did not go where the search said (or, with
+//      --export-replay, the file could not be written)
 //   64 a bad command line
 // What the search found so far is printed in every case. Progress goes to
 // stderr when it is a terminal; stdout depends on nothing but the map.
@@ -72,6 +81,8 @@
 #include "Map.hpp"
 #include "Pack.hpp"
 #include "Player.hpp"
+#include "Recorder.hpp"
+#include "Replay.hpp"
 #include "Run.hpp"
 #include "config.hpp"
 #include "filebuf.hpp"
@@ -1001,6 +1012,7 @@ struct Options {
     bool picture = false;       // --picture
     bool reach = false;         // --reach
     int threads = 1;            // --threads: worker processes for the search
+    const char* export_path = nullptr; // --export-replay: where the route's run goes
 };
 
 // A margin counts up to this much in the difficulty: past ten updates or
@@ -1167,9 +1179,17 @@ int find_route(const char* path, const Options& options, Route& route) {
 }
 
 // Plays the route through Game::init and the frame loop, checking every
-// landing against the search.
-int replay(const char* path, const Route& route, bool show) {
+// landing against the search; with export_path, writes the run as a replay.
+int replay(const char* path, const Route& route, bool show, const char* export_path) {
+    // The run starts as the game's own process starts one: the search's runs
+    // left the framework's held buttons, its frame count and the press
+    // tracker as they ended, and a recording made from there would not be
+    // what a fresh game replays.
+    plim_testing_reset();
+    input_update();
+    Recorder recorder;
     Run loop;
+    if (export_path) loop.add(&recorder);
     Game& game = loop.game;
     game.map_path = path;
     Player* player = loop.start() == 0 ? dynamic_cast<Player*>(game.entities[0]) : nullptr;
@@ -1200,7 +1220,20 @@ int replay(const char* path, const Route& route, bool show) {
     std::printf(ended ? "replay: the game ended through the top after %s, %llu frames\n"
                       : "replay: the last shot did not end the game (%s, %llu frames)\n",
                 plural((long)route.legs.size(), "shot", "shots").c_str(), (unsigned long long)PLIM_GetTick());
-    return ended ? EXIT_ROUTE : EXIT_REPLAY;
+    if (!ended) return EXIT_REPLAY;
+    if (export_path) {
+        recorder.finish(game);
+        std::string why;
+        if (!recorder.replay.save(export_path, &why)) {
+            std::printf("export: %s\n", why.c_str());
+            return EXIT_REPLAY;
+        }
+        const uint64_t updates = recorder.replay.inputs.size();
+        std::printf("export: %s: %llu updates (%llu:%02llu of play), %zu bytes\n", export_path,
+                    (unsigned long long)updates, (unsigned long long)(updates * 16 / 60000),
+                    (unsigned long long)(updates * 16 / 1000 % 60), recorder.replay.encode().size());
+    }
+    return EXIT_ROUTE;
 }
 
 int same_cells(const char* a, const char* b) {
@@ -1247,7 +1280,7 @@ long number(const char* text, long low, long high) {
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: levelcheck [--margin N] [--threads N] [--max-seconds S] [--picture] [--reach] MAP | PACK\n"
-                 "       levelcheck [options] --replay [MAP] | --show [MAP]\n"
+                 "       levelcheck [options] --replay [MAP] | --show [MAP] | --export-replay FILE [MAP]\n"
                  "       levelcheck --lint MAP | --same-cells MAP MAP | --help\n"
                  "exit status: 0 route found, 1 map refused, 2 no route, 3 stopped, 4 replay differs, 64 usage\n");
 }
@@ -1270,6 +1303,9 @@ void help() {
                 "  --replay [MAP]    find the route on MAP (res/map.tmj in the working directory\n"
                 "                    when none is given) and play it through the whole game, headless\n"
                 "  --show [MAP]      the same in a window, at the game's pace\n"
+                "  --export-replay FILE [MAP]\n"
+                "                    find the route and play it as --replay does, and write that\n"
+                "                    run to FILE as a replay (prollo --map MAP --replay FILE)\n"
                 "  --lint MAP        only load and lint the map (0 loaded, 1 refused)\n"
                 "  --same-cells A B  compare two maps' cells (0 the same, 1 one refused, 2 differ)\n"
                 "  -h, --help        print this help and exit\n"
@@ -1376,6 +1412,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
             options.threads = (int)number(argv[++i], 1, MAX_THREADS);
             bad = bad || options.threads < 0;
+        } else if (std::strcmp(argv[i], "--export-replay") == 0 && i + 1 < argc) {
+            options.export_path = argv[++i];
+            bad = bad || !*options.export_path;
         } else if (std::strcmp(argv[i], "--max-seconds") == 0 && i + 1 < argc) {
             const long n = number(argv[++i], 1, 1000000);
             watch.max_seconds = (double)n;
@@ -1402,7 +1441,20 @@ int main(int argc, char** argv) {
             headless.restore();
             audio_or_silence();
         }
-        return replay(path, route, show);
+        return replay(path, route, show, options.export_path);
+    }
+    // Exporting is a replay: it needs a map, never a pack.
+    if (!bad && options.export_path && words.size() <= 1 && (words.empty() || mode[0] != '-')) {
+        const char* path = words.empty() ? "res/map.tmj" : mode;
+        if (is_pack(path)) {
+            std::fprintf(stderr, "levelcheck: %s is a pack: --export-replay takes one map\n", path);
+            return EXIT_USAGE;
+        }
+        testing_support::HeadlessDrivers headless;
+        Route route;
+        const int found = find_route(path, options, route);
+        if (found != EXIT_ROUTE) return found;
+        return replay(path, route, false, options.export_path);
     }
     if (!bad && words.size() == 1 && mode[0] != '-') {
         testing_support::HeadlessDrivers headless;

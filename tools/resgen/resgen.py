@@ -21,7 +21,10 @@ tile of res/tset.bmp paints, from the same constants the sheet is made from.
   resgen.py --check       builds everything into a temporary directory and
                           compares it with the repository's files; exit
                           status 1 on any difference, or on a file in res/
-                          that resgen does not make
+                          that resgen does not make (other than a level's
+                          proof, res/NAME.replay beside a level of the pack
+                          res/NAME.tmj, which script/proofs writes and the
+                          suite checks)
   resgen.py --import MAP [--level FILE]
                           takes the cells of a map saved by the editor back
                           into level.txt (or FILE; comments stay with their
@@ -945,6 +948,14 @@ def png_pixels(data):
     return parts, zlib.decompress(idat)
 
 
+def proofs(files):
+    """The replays that may sit beside the pack's levels: one per level, as
+    res/NAME.replay for res/NAME.tmj. Made by levelcheck (script/proofs),
+    not here; any other file in res/ that resgen does not make is a stray."""
+    pack = json.loads(files["res/pack.json"].decode("utf-8"))
+    return {"res/" + os.path.splitext(level["map"])[0] + ".replay" for level in pack["levels"]}
+
+
 def check(files):
     made = tempfile.mkdtemp(prefix="resgen-")
     try:
@@ -953,8 +964,9 @@ def check(files):
         shipped = set()
         for folder, _, names in os.walk(os.path.join(ROOT, "res")):
             shipped |= {os.path.relpath(os.path.join(folder, n), ROOT).replace(os.sep, "/") for n in names}
-        for path in sorted(shipped - set(files)):
-            faults.append(f"{path}: in the repository but not made by resgen")
+        for path in sorted(shipped - set(files) - proofs(files)):
+            faults.append(f"{path}: a replay beside no level of the pack (res/pack.json)" if path.endswith(".replay")
+                          else f"{path}: in the repository but not made by resgen")
         for path in sorted(files):
             mine = open(os.path.join(made, path), "rb").read()
             try:
