@@ -111,7 +111,7 @@ uint32_t sheet_color(int x, int y) { return rgb(0x20 + 0x30 * (x / 16), 0x20 + 0
 // A picture with a marker: red 4 x 4 in its top-left corner, blue elsewhere.
 uint32_t marked(int x, int y) { return x < 4 && y < 4 ? 0xFF0000 : 0x0000FF; }
 
-const PLIM_ImageExOptions plain = {0, 0, 0, 0, 1.0, 1.0, 0.0, false, false, false};
+const PLIM_ImageExOptions plain = {0, 0, 0, 0, 1.0, 1.0, 0.0, false, false, false, 0};
 
 }  // namespace
 
@@ -202,7 +202,7 @@ TEST_F(PlimDraw, ImageExPlacesScalesAndCuts) {
     };
     auto opts = [](int sx, int sy, int sw, int sh, double kx, double ky, bool center,
                    bool fh = false) {
-        return PLIM_ImageExOptions{sx, sy, sw, sh, kx, ky, 0.0, center, fh, false};
+        return PLIM_ImageExOptions{sx, sy, sw, sh, kx, ky, 0.0, center, fh, false, 0};
     };
     const Case cases[] = {
         {"centred 16 x 16", img16, 100, 50, opts(0, 0, 0, 0, 1, 1, true), {92, 42, 16, 16}, 0, 0},
