@@ -17,10 +17,11 @@ namespace {
 // Far above any real records file; a larger one is not ours.
 const std::size_t MAX_SAVE = 16u << 20;
 
-// Moves path aside as path.corrupt (or .corrupt-2 ... -9 when those are
-// taken): link() never replaces a file that is there, so an older corrupt
-// copy is never lost either. The name it got, or "" when none was free.
-std::string keep_aside(const char* path) {
+}  // namespace
+
+// link() never replaces a file that is there, so an older corrupt copy is
+// never lost either.
+std::string savefile_keep_aside(const char* path) {
     for (int n = 1; n <= 9; n++) {
         std::string aside = std::string(path) + ".corrupt";
         if (n > 1) aside += "-" + std::to_string(n);
@@ -36,8 +37,10 @@ std::string keep_aside(const char* path) {
     return "";
 }
 
+namespace {
+
 SaveLoad corrupt(const char* path, const char* why, bool* writable) {
-    const std::string aside = keep_aside(path);
+    const std::string aside = savefile_keep_aside(path);
     *writable = !aside.empty();
     if (*writable)
         SDL_Log("%s %s: kept as %s, playing with defaults", path, why, aside.c_str());

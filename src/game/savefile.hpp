@@ -32,4 +32,7 @@ cJSON* savefile_new(const char* format, int version);
 int savefile_write(const char* path, const cJSON* root);
 // The bytes of a regular file of at most max bytes: 0, or the errno value
 // (EFBIG when it is longer, EISDIR or EINVAL for a folder or another kind).
+// Moves path aside as path.corrupt (or .corrupt-2 ... -9 when those are
+// taken): the name it got, or "" (errno says why) when it could not.
+std::string savefile_keep_aside(const char* path);
 int savefile_slurp(const char* path, std::size_t max, std::string* out);
