@@ -244,7 +244,9 @@ TEST(BestRuns, OnlyAFasterRunFromTheSpawnReplacesTheKeptOne) {
         Replay back;
         ASSERT_TRUE(runs.load(level, &back)) << log.joined();
         EXPECT_EQ(back.inputs.size(), c.then);
-        if (c.kept) EXPECT_EQ(back.encode(), c.offered.encode()) << "read back as written";
+        if (c.kept) {
+            EXPECT_EQ(back.encode(), c.offered.encode()) << "read back as written";
+        }
     }
     EXPECT_EQ(runs.path(level), "replays/0123456789abcdef.replay");
     Replay none;
