@@ -99,13 +99,6 @@ int Records::save() {
              cJSON_AddNumberToObject(e, "best_frames", r.best_frames) &&
              cJSON_AddNumberToObject(e, "fewest_shots", r.fewest_shots);
     }
-    int result = 1;
-    if (!ok)
-        SDL_Log("cannot save %s: out of memory", path.c_str());
-    else
-        result = savefile_write(path.c_str(), root);
-    cJSON_Delete(root);
     // One line for an unwritable file, not one per level finished.
-    if (result != 0) writable = false;
-    return result;
+    return savefile_commit(path.c_str(), root, ok, &writable);
 }

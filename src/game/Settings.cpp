@@ -67,14 +67,7 @@ int Settings::save() {
     cJSON* k = ok ? cJSON_AddObjectToObject(root, "keys") : nullptr;
     ok = ok && k;
     for (int b = 0; b < 6 && ok; b++) ok = cJSON_AddNumberToObject(k, KEY_NAMES[b], keys[b]) != nullptr;
-    int result = 1;
-    if (!ok)
-        SDL_Log("cannot save %s: out of memory", path.c_str());
-    else
-        result = savefile_write(path.c_str(), root);
-    cJSON_Delete(root);
-    if (result != 0) writable = false;
-    return result;
+    return savefile_commit(path.c_str(), root, ok, &writable);
 }
 
 float Settings::loudness() const { return mute ? 0.0f : static_cast<float>(volume) / MAX_VOLUME; }

@@ -179,3 +179,14 @@ int savefile_write(const char* path, const cJSON* root) {
     sync_folder(path);
     return 0;
 }
+
+int savefile_commit(const char* path, cJSON* root, bool built, bool* writable) {
+    int result = 1;
+    if (!built || !root)
+        SDL_Log("cannot save %s: out of memory", path);
+    else
+        result = savefile_write(path, root);
+    cJSON_Delete(root);
+    if (result != 0) *writable = false;
+    return result;
+}

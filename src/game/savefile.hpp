@@ -30,6 +30,11 @@ SaveLoad savefile_load(const char* path, const char* format, int version, cJSON*
 cJSON* savefile_new(const char* format, int version);
 // Writes root to path as above; 0, or 1 after one line saying why.
 int savefile_write(const char* path, const cJSON* root);
+// The end of every save: root written when it was built whole (built false:
+// memory ran out while making it, said in one line), then deleted; a file
+// that could not be written is not tried again this run (*writable false),
+// so an unwritable folder says so once. 0, or 1.
+int savefile_commit(const char* path, cJSON* root, bool built, bool* writable);
 // The bytes of a regular file of at most max bytes: 0, or the errno value
 // (EFBIG when it is longer, EISDIR or EINVAL for a folder or another kind).
 // Moves path aside as path.corrupt (or .corrupt-2 ... -9 when those are
