@@ -12,10 +12,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace {
 
 // Far above any real records file; a larger one is not ours.
 const std::size_t MAX_SAVE = 16u << 20;
+
+// In a web page the player's folder lives in memory, mounted over the
+// browser's storage by the page: the page copies what changed back to the
+// storage when told a file was replaced or moved.
+void stored() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM(if (Module.stored) Module.stored(););
+#endif
+}
 
 // Moves path aside as path.corrupt (or .corrupt-2 ... -9 when those are
 // taken): link() never replaces a file that is there, so an older corrupt
@@ -31,6 +44,16 @@ std::string keep_aside(const char* path) {
             }
             return aside;
         }
+#ifdef __EMSCRIPTEN__
+        // The browser's file system has no hard links: one program plays
+        // there, so a name that is free stays free until the rename.
+        if (errno == EMLINK) {
+            struct stat st;
+            if (lstat(aside.c_str(), &st) == 0) continue;
+            if (errno == ENOENT && rename(path, aside.c_str()) == 0) return aside;
+            return "";
+        }
+#endif
         if (errno != EEXIST) return "";
     }
     return "";
@@ -39,6 +62,7 @@ std::string keep_aside(const char* path) {
 SaveLoad corrupt(const char* path, const char* why, bool* writable) {
     const std::string aside = keep_aside(path);
     *writable = !aside.empty();
+    if (*writable) stored();
     if (*writable)
         SDL_Log("%s %s: kept as %s, playing with defaults", path, why, aside.c_str());
     else
@@ -174,5 +198,6 @@ int savefile_write(const char* path, const cJSON* root) {
         return 1;
     }
     sync_folder(path);
+    stored();
     return 0;
 }
