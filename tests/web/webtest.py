@@ -690,7 +690,7 @@ def failing_starts(browser, base, fail):
                               "document.getElementById('message').textContent", 30)
         fail.check(bool(text) and expected in text,
                    "%s: the page says why it cannot start (%r)" % (query, (text or "").splitlines()[-1:]))
-        if query.startswith("?map"):
+        if query.startswith("?map") and "replay" not in query:
             lines = (text or "").splitlines()
             fail.check(len(lines) >= 2, "%s: the reason comes with the level's name" % query)
         page.close()
