@@ -1,11 +1,11 @@
 # Every level of the shipped pack (res/pack.json) has a route out through the
 # top: one entry per level, Content.Campaign.<map>, made from the pack itself
 # so that a level added to tools/resgen/pack.txt is checked without more.
-# res/map.tmj is left to Content.LevelHasRoute (tests/content.cmake).
+# res/map.tmj is left to Content.RouteReplaysInGame (tests/content.cmake).
 #
-# PROLLO_ROUTE_CHECKER is the checker these entries run; point it at another
-# build of levelcheck (a Release one searches three to four times faster
-# than the sanitized build) and every entry follows.
+# PROLLO_ROUTE_CHECKER is the checker these entries run: the Release build of
+# levelcheck made inside this build (tests/CMakeLists.txt), which searches
+# three to four times faster than the sanitized one.
 if(NOT DEFINED PROLLO_ROUTE_CHECKER)
   set(PROLLO_ROUTE_CHECKER $<TARGET_FILE:levelcheck>)
 endif()

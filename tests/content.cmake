@@ -11,17 +11,18 @@ else()
   message(STATUS "python3 not found: Content.ResourcesMatchSources is left out")
 endif()
 
-# The search is the slow part: about half a minute under the sanitizers.
+# The search is the slow part, so it runs once, on the Release levelcheck
+# (tests/CMakeLists.txt): --replay lints the shipped level, searches its
+# route (exit 2 when there is none) and then plays that route through the
+# whole game loop (exit 4 when the game goes elsewhere).
 # Its route is kept for the whole pack's climb (tests/campaign.cmake).
-add_test(NAME Content.LevelHasRoute
-         COMMAND bash -c "set -o pipefail; \"\$@\" | tee ${CMAKE_BINARY_DIR}/routes/map.txt" bash
-                 $<TARGET_FILE:levelcheck> ${CMAKE_SOURCE_DIR}/res/map.tmj)
 add_test(NAME Content.RouteReplaysInGame
-         COMMAND levelcheck --replay
+         COMMAND bash -c "set -o pipefail; \"\$@\" | tee ${CMAKE_BINARY_DIR}/routes/map.txt" bash
+                 ${PROLLO_ROUTE_CHECKER} --threads 4 --replay
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-set_tests_properties(Content.LevelHasRoute Content.RouteReplaysInGame PROPERTIES
+set_tests_properties(Content.RouteReplaysInGame PROPERTIES
   TIMEOUT 600 ENVIRONMENT "${PROLLO_TEST_ENV}")
-set_tests_properties(Content.LevelHasRoute PROPERTIES FIXTURES_SETUP shipped_routes)
+set_tests_properties(Content.RouteReplaysInGame PROPERTIES FIXTURES_SETUP shipped_routes)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/routes)
 
 # Exit status 77: the editor is not installed.

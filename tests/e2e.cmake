@@ -12,7 +12,7 @@ set(PROLLO_E2E_ENV
   "SDL_RENDER_DRIVER=software"
   "SDL_FRAMEBUFFER_ACCELERATION=0"
   "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0"
-  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/e2e/lsan.supp:print_suppressions=0"
+  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 set(PROLLO_E2E_CASES

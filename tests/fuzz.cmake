@@ -7,3 +7,8 @@ if(NOT PROLLO_FUZZ)
     set_tests_properties(FuzzReplay.${t} PROPERTIES TIMEOUT 120 ENVIRONMENT "${PROLLO_TEST_ENV}")
   endforeach()
 endif()
+
+# script/fuzz's verdict, on stand-in fuzzers: a finding of an earlier run is
+# not counted, one of this run is, and a fuzzer that never ran fails.
+add_test(NAME FuzzScript.JudgesThisRunOnly COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_run.sh)
+set_tests_properties(FuzzScript.JudgesThisRunOnly PROPERTIES TIMEOUT 60)

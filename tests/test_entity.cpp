@@ -192,4 +192,85 @@ TEST_F(EntityBase, FarOffPositionsStayDefined) {
     }
 }
 
+// Entity::move as the plain algorithm has it: one collision test per pixel,
+// however far the box is from anything solid.
+void move_pixel_by_pixel(Entity& e, const Game& game) {
+    if (e.collide(game, 1)) {
+        e.vel = Vec2();
+        e.remainder = Vec2();
+        return;
+    }
+    for (unsigned axis = 0; axis < 2; axis++) {
+        const double total = e.vel[axis] + e.remainder[axis];
+        double whole = std::trunc(total);
+        e.remainder[axis] = total - whole;
+        const double step = whole > 0 ? 1.0 : whole < 0 ? -1.0 : 0.0;
+        while (whole != 0.0) {
+            e.pos[axis] += step;
+            if (e.collide(game, 1)) {
+                e.pos[axis] -= step;
+                e.remainder[axis] = 0.0;
+                e.vel[axis] = 0.6 * -e.vel[axis];
+                if (std::abs(e.vel[axis]) < 0.25) e.vel[axis] = 0.0;
+                break;
+            }
+            whole -= step;
+        }
+    }
+}
+
+// Below the grid nothing is solid, so the moves there may skip their tests:
+// every update of a long fall lands exactly where the pixel-by-pixel path
+// does, with the same velocity and remainder. The grid is 16 rows (256 px)
+// with a solid top row and a bottom row open from column 5 on; the gravity
+// is the player's.
+TEST_F(EntityBase, FallingBelowTheGridMovesAsPixelByPixel) {
+    start({
+        "################", "#..............#", "#..............#", "#..............#",
+        "#..............#", "#..............#", "#..............#", "#..............#",
+        "#..............#", "#..............#", "#..............#", "#..............#",
+        "#..............#", "#..............#", "#..............#", "#####..........#",
+    });
+    const double two53 = 9007199254740992.0;
+    struct Case {
+        const char* what;
+        Vec2 pos, vel, size;
+        double gravity;
+        int updates;
+    };
+    const Case cases[] = {
+        {"out through the open bottom and on for 6000 updates", {120, 200}, {0.3, 0}, {16, 16}, 0.1, 6000},
+        {"a trail-sized box", {120, 200}, {0, 0}, {8, 8}, 0.1, 3000},
+        {"between whole pixels", {120, 1000.5}, {0, 2.25}, {16, 16}, 0.1, 2000},
+        {"a hair's breadth off a whole pixel", {120, 5000.000001}, {0, 3}, {16, 16}, 0.1, 500},
+        {"where adding one pixel no longer changes a double", {120, two53 - 40}, {0, 7}, {16, 16}, 0.1, 40},
+        {"thrown up from below against the bottom row", {40, 2000}, {0, -60}, {16, 16}, 0.1, 600},
+        {"a box thinner than a pixel", {120, 300}, {0, 1}, {16, 0.25}, 0.1, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entity fast, plain;
+        for (Entity* e : {&fast, &plain}) {
+            e->pos = c.pos;
+            e->vel = c.vel;
+            e->size = c.size;
+        }
+        bool left_the_grid = false;
+        for (int i = 0; i < c.updates; i++) {
+            fast.vel.y += c.gravity;
+            plain.vel.y += c.gravity;
+            fast.move(game);
+            move_pixel_by_pixel(plain, game);
+            left_the_grid = left_the_grid || fast.pos.y > 16 * 16 + 8;
+            ASSERT_EQ(fast.pos.x, plain.pos.x) << "update " << i;
+            ASSERT_EQ(fast.pos.y, plain.pos.y) << "update " << i;
+            ASSERT_EQ(fast.vel.x, plain.vel.x) << "update " << i;
+            ASSERT_EQ(fast.vel.y, plain.vel.y) << "update " << i;
+            ASSERT_EQ(fast.remainder.x, plain.remainder.x) << "update " << i;
+            ASSERT_EQ(fast.remainder.y, plain.remainder.y) << "update " << i;
+        }
+        EXPECT_TRUE(left_the_grid) << "the case never reached below the grid";
+    }
+}
+
 }  // namespace

@@ -27,8 +27,10 @@ using testing_support::write_file;
 
 namespace {
 
-// The levelcheck program of this build, in bin/ beside its copy of res/.
+// The levelcheck program of this build, in bin/ beside its copy of res/,
+// and the same program built for Release.
 const std::string TOOL_DIR = LEVELCHECK_DIR;
+const std::string RELEASE_DIR = LEVELCHECK_RELEASE_DIR;
 
 // One character per cell: '#' brick, '@' spawn, '.' empty, 'F' brick flipped
 // horizontally, 'D' brick turned diagonally, 'U' a cell value the game
@@ -116,9 +118,10 @@ Outcome run_program(const std::string& exe, const std::vector<std::string>& args
     return r;
 }
 
+// levelcheck of this build, or the one in `dir`.
 Outcome levelcheck(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int sig = 0,
-                   double after = 0) {
-    return run_program(TOOL_DIR + "levelcheck", args, env, sig, after);
+                   double after = 0, const std::string& dir = TOOL_DIR) {
+    return run_program(dir + "levelcheck", args, env, sig, after);
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -157,20 +160,22 @@ TEST(LevelCheck, ExitCodesTellWhatHappened) {
 // Nothing in the report depends on the run: no time, no uninitialised
 // count, not the number of worker processes (the shots are shared out in
 // pieces, and answer in whatever order the workers finish). Progress is for
-// a terminal only.
+// a terminal only. The optimised build, where a value left uninitialised is
+// likeliest to differ, and the searches are quick.
 TEST(LevelCheck, SameReportEveryRun) {
     ScratchDir dir;
     // A route of four shots, three of them off a wall.
     write_file("map.tmj", level({"#....#", "#....#", "#....#", "#....#", "#.####", "#....#", "#....#", "#....#",
                                  "#....#", "##...#", "#@...#", "######"}));
-    const Outcome first = levelcheck({"--threads", "1", "--picture", "--reach", "map.tmj"});
+    const Outcome first = levelcheck({"--threads", "1", "--picture", "--reach", "map.tmj"}, {}, 0, 0, RELEASE_DIR);
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_TRUE(has(first.out, "  # brick  . empty")) << "the picture's legend";
     EXPECT_TRUE(has(first.out, "\ndifficulty ")) << first.out;
     EXPECT_EQ(first.err.find("searching"), std::string::npos) << first.err;
     for (const char* threads : {"1", "2", "7"}) {
         SCOPED_TRACE(threads);
-        const Outcome again = levelcheck({"--threads", threads, "--picture", "--reach", "map.tmj"});
+        const Outcome again =
+            levelcheck({"--threads", threads, "--picture", "--reach", "map.tmj"}, {}, 0, 0, RELEASE_DIR);
         EXPECT_EQ(again.status, 0);
         EXPECT_EQ(again.out, first.out);
     }

@@ -71,6 +71,17 @@ bool Entity::collide(const Game& game, unsigned int tile, int dx, int dy) const 
 
 bool Entity::collide(const Game& game, unsigned int tile) const { return collide(game, tile, 0, 0); }
 
+// Every row collide() probes lies below the grid, where the map answers
+// `outside` for any column: a box there meets nothing solid however much
+// further down it goes.
+static bool below_grid(const Game& game, const Vec2& pos, const Vec2& size) {
+    if (!game.map || game.map->outside == CELL_SOLID) return false;
+    const int top = saturate(static_cast<int64_t>(saturate(pos.y)) - saturate(std::round(size.y)) / 2);
+    const int bottom = saturate(size.y + top - 1.0);
+    const int64_t floor_px = static_cast<int64_t>(game.map->height) * CFG_TSIZE;
+    return top >= floor_px && bottom >= floor_px;
+}
+
 void Entity::move(Game& game) {
     if (collide(game, CELL_SOLID)) { // stuck in a wall: stay put rather than tunnel out
         vel = Vec2();
@@ -84,9 +95,18 @@ void Entity::move(Game& game) {
         remainder[axis] = total - whole;
         const double step = util::sign(whole);
         if (step == 0.0) continue;
+        // Falling below the grid, no step can be blocked: move the whole way
+        // at once where that sum is exactly the pixel-by-pixel one (whole
+        // numbers up to 2^53), else step without testing.
+        const bool open = axis == 1 && step > 0.0 && below_grid(game, pos, size);
+        const double exact = 9007199254740992.0; // 2^53
+        if (open && pos[axis] == std::floor(pos[axis]) && std::abs(pos[axis]) + whole <= exact) {
+            pos[axis] += whole;
+            continue;
+        }
         while (whole != 0.0) {
             pos[axis] += step;
-            if (collide(game, CELL_SOLID)) {
+            if (!open && collide(game, CELL_SOLID)) {
                 pos[axis] -= step;
                 remainder[axis] = 0.0;
                 vel[axis] = BOUNCE * -vel[axis];

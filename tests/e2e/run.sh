@@ -563,9 +563,12 @@ case_image() {
 # on SIGINT the game ends with exit 0 and the campaign's summary, having
 # made its data folder in that home and written nothing into it. With the
 # player's --map it plays that one level and leaves a second fresh home
-# empty.
+# empty. EXE is <root>/bin/prollo: the window's class is the StartupWMClass
+# of <root>'s desktop entry, so a dock ties the window to the entry's icon.
 started_elsewhere() {
-  local exe=$1 home
+  need_tools xprop
+  local exe=$1 home class wm_class
+  local entry="${1%/bin/prollo}/share/applications/org.prollo.Prollo.desktop"
   rm -rf "$SCRATCH/run/res"
   for home in campaign map; do
     rm -rf "$SCRATCH/home-$home"
@@ -575,6 +578,10 @@ started_elsewhere() {
    cd "$SCRATCH/run" && exec "$exe" >"$SCRATCH/game.out" 2>"$SCRATCH/game.log") &
   GAME_PID=$!
   window_wait
+  class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+  wm_class=$(xprop -id "$WIN" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\(.*\)"$/\1/p')
+  [[ -n "$class" && "$class" == "$wm_class" ]] ||
+    fail "the window's class is '$wm_class', the desktop entry's StartupWMClass '$class'"
   kill -INT "$GAME_PID"
   game_wait 10
   expect_eq "exit code after SIGINT" 0 "$GAME_RC"

@@ -1,16 +1,23 @@
 // bench_reference: the bench's yardstick, a program on bare SDL and
 // SDL_mixer that knows nothing of the game. Given the game's frames as a
-// display list (display_list.hpp), it draws the same pictures the cheapest
-// way SDL offers: the same textures with the same blend mode, the same tile
-// copies and rotated sprites, but one clear per frame, no draw colour or
+// display list (display_list.hpp), it draws the same pictures with the same
+// calls, less the ones that change nothing: the same textures with the same
+// blend mode, every tile copy the game makes (on the screen or not) and the
+// same rotated sprites, but one clear per frame, no draw colour or
 // colour modulation set twice, plain copies where nothing turns or flips,
 // and the virtual screen copied over the whole window without clearing it.
 // It plays the game's sounds at the same frames. Its own floor is the bare
 // loop: clear and present, nothing drawn.
 //
-//   bench_reference frames LIST BLOCKS   time every frame of LIST, in BLOCKS
+// With "cull" it also leaves out every unturned copy whose destination lies
+// wholly off the 256 x 256 target, which changes no pixel: the floor a
+// program that drew only the tiles touching the screen would reach. The
+// game itself hands SDL every tile, on the screen or not.
+//
+//   bench_reference frames LIST BLOCKS [cull]
+//                                        time every frame of LIST, in BLOCKS
 //                                        blocks alternating with bare frames
-//   bench_reference check LIST           hash the check frames' targets
+//   bench_reference check LIST [cull]    hash the check frames' targets
 //   bench_reference paced same|bare LIST SECONDS
 //                                        paced at 16 ms like the game
 //   bench_reference start same|bare LIST to the first presented frame
@@ -78,8 +85,16 @@ typedef std::vector<Step> Program;
 struct Compiler {
     int color = -1;          // 0xRRGGBB, or -1 unknown
     std::vector<int> mods;   // per image
+    bool cull = false;       // leave out unturned copies wholly off the target
+    long copies = 0, culled = 0;
 
-    explicit Compiler(size_t images) : mods(images, -1) {}
+    Compiler(size_t images, bool cull_off_target) : mods(images, -1), cull(cull_off_target) {}
+
+    // Only an unturned copy stays inside its destination rectangle.
+    static bool off_target(const dl::Op& op) {
+        return op.angle == 0.0 &&
+               (op.dst[0] >= SIZE || op.dst[1] >= SIZE || op.dst[0] + op.dst[2] <= 0 || op.dst[1] + op.dst[3] <= 0);
+    }
 
     static int rgb(uint8_t r, uint8_t g, uint8_t b) { return r << 16 | g << 8 | b; }
 
@@ -123,6 +138,11 @@ struct Compiler {
                 break;
             case dl::COPY:
                 if (op.image >= mods.size()) return false;
+                copies++;
+                if (cull && off_target(op)) {
+                    culled++;
+                    break;
+                }
                 s.kind = op.angle == 0.0 && op.flip == 0 ? S_COPY : S_COPY_EX;
                 s.index = op.image;
                 s.src = SDL_Rect{op.src[0], op.src[1], op.src[2], op.src[3]};
@@ -271,27 +291,36 @@ struct Sdl {
 struct List {
     dl::Header header;
     std::vector<Program> frames;
+    long copies = 0, culled = 0; // copies in the list, and those left out
 };
 
 // Reads at most max_frames frames (0: all) and compiles them.
-bool load_list(const char* path, List* list, size_t max_frames) {
+bool load_list(const char* path, List* list, size_t max_frames, bool cull = false) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     bool ok = dl::read_header(f, &list->header);
-    Compiler c(list->header.images.size());
+    Compiler c(list->header.images.size(), cull);
     dl::Frame frame;
     while (ok && (max_frames == 0 || list->frames.size() < max_frames) && dl::read_frame(f, &frame)) {
         list->frames.emplace_back();
         ok = c.frame(frame, list->frames.back());
     }
     std::fclose(f);
+    list->copies = c.copies;
+    list->culled = c.culled;
     return ok && !list->frames.empty();
 }
 
-int run_frames(const char* path, long blocks) {
+void emit_copies(const List& list) {
+    const double n = (double)list.frames.size();
+    emit("copies_per_frame", (double)(list.copies - list.culled) / n);
+    emit("culled_per_frame", (double)list.culled / n);
+}
+
+int run_frames(const char* path, long blocks, bool cull) {
     const uint64_t t_load = now_ns();
     List list;
-    if (!load_list(path, &list, 0)) return fail("cannot read the display list");
+    if (!load_list(path, &list, 0, cull)) return fail("cannot read the display list");
     Sdl sdl;
     if (!sdl.open() || !sdl.load(list.header)) return fail(SDL_GetError());
     (void)t_load;
@@ -340,12 +369,13 @@ int run_frames(const char* path, long blocks) {
     emit("loop_p99", percentile(bare, 0.99));
     emit("loop_allocs_per_frame", (double)bare_allocs / (double)bare.size());
     emit("alloc_counter", bench_allocations ? 1 : 0);
+    emit_copies(list);
     return 0;
 }
 
-int run_check(const char* path) {
+int run_check(const char* path, bool cull) {
     List list;
-    if (!load_list(path, &list, 0)) return fail("cannot read the display list");
+    if (!load_list(path, &list, 0, cull)) return fail("cannot read the display list");
     Sdl sdl;
     if (!sdl.open() || !sdl.load(list.header)) return fail(SDL_GetError());
     int checked = 0;
@@ -358,6 +388,7 @@ int run_check(const char* path) {
         sdl.present();
     }
     emit("checked", checked);
+    emit_copies(list);
     return 0;
 }
 
@@ -448,8 +479,10 @@ int run_start(bool same, const char* path) {
 int main(int argc, char** argv) {
     int rc = 2;
     const char* mode = argc > 1 ? argv[1] : "";
-    if (std::strcmp(mode, "frames") == 0 && argc == 4) rc = run_frames(argv[2], std::max(1L, std::atol(argv[3])));
-    else if (std::strcmp(mode, "check") == 0 && argc == 3) rc = run_check(argv[2]);
+    const bool cull = std::strcmp(argv[argc - 1], "cull") == 0;
+    if (std::strcmp(mode, "frames") == 0 && argc == 4 + cull)
+        rc = run_frames(argv[2], std::max(1L, std::atol(argv[3])), cull);
+    else if (std::strcmp(mode, "check") == 0 && argc == 3 + cull) rc = run_check(argv[2], cull);
     else if (std::strcmp(mode, "paced") == 0 && argc == 5)
         rc = run_paced(std::strcmp(argv[2], "same") == 0, argv[3], std::atof(argv[4]));
     else if (std::strcmp(mode, "start") == 0 && argc == 4) rc = run_start(std::strcmp(argv[2], "same") == 0, argv[3]);
