@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include "Campaign.hpp"
+#include "Ghost.hpp"
+#include "hash.hpp"
 #include "Map.hpp"
 #include "Player.hpp"
 #include "Run.hpp"
@@ -98,10 +100,11 @@ std::vector<Shot> route_of(const std::string& map) {
     return shots;
 }
 
-// Holds the buttons the test asks for, at every update.
+// Holds the buttons the test asks for, at every update, before it reads
+// them, as a player's keys are.
 struct Pilot : RunHooks {
     uint32_t mask = 0;
-    void input(Game&) override {
+    void beforeUpdate(Game&) override {
         for (uint32_t b = 0; b <= PLIM_BUTTON_B; b++) plim_testing_hold(b, (mask >> b) & 1u);
     }
 };
@@ -120,7 +123,8 @@ public:
     explicit Session(const std::string& data, const std::string& pack = "pack/pack.json") {
         run.add(&pilot);
         EXPECT_EQ(campaign.open(pack.c_str()), 0);
-        campaign.keep((data + "/records.json").c_str(), (data + "/settings.json").c_str());
+        campaign.keep((data + "/records.json").c_str(), (data + "/settings.json").c_str(),
+                      (data + "/replays").c_str());
         campaign.configure(run.game, 0, false);
         EXPECT_EQ(run.start(), 0);
         campaign.started(run.game);
@@ -178,6 +182,69 @@ public:
     }
 };
 
+// What each update of a level left: the player's pose once per recorded
+// update of the attempt, the state's hash, and some frames as drawn.
+struct Probe : RunHooks {
+    Campaign* campaign = nullptr;
+    struct Pose {
+        double x, y, angle;
+    };
+    std::vector<Pose> poses;
+    std::vector<uint64_t> hashes;
+    std::vector<std::vector<uint32_t>> frames;  // every 10th recorded update
+    std::vector<std::vector<uint32_t>> boxes;   // the live player's 8 x 8 pixels, every update
+    bool grab = false;
+
+    static const Player* player_of(const Game& game) {
+        for (Entity* e : game.entities)
+            if (const Player* p = dynamic_cast<const Player*>(e)) return p;
+        return nullptr;
+    }
+    bool updated(Game& game) override {
+        const size_t n = campaign->attempt.replay.inputs.size();
+        if (n < poses.size()) poses.clear(), hashes.clear();  // the attempt began again
+        const Player* p = player_of(game);
+        if (p && n == poses.size() + 1 && campaign->screen != Campaign::Watching) {
+            poses.push_back({p->pos.x, p->pos.y, p->angle});
+            hashes.push_back(state_hash_at(game, n));
+        }
+        return false;
+    }
+    void overlay(Game& game) override {
+        if (!grab || campaign->screen != Campaign::Playing) return;
+        std::vector<uint32_t> px(256 * 256);
+        ASSERT_EQ(SDL_RenderReadPixels(plim_testing_renderer(), nullptr, SDL_PIXELFORMAT_RGB888, px.data(), 256 * 4), 0)
+            << SDL_GetError();
+        const Player* p = player_of(game);
+        ASSERT_NE(p, nullptr);
+        const int x = Entity::screenCoord(p->pos.x, game.camera.X()) - 4;
+        const int y = Entity::screenCoord(p->pos.y, game.camera.Y()) - 4;
+        std::vector<uint32_t> box;
+        for (int dy = 0; dy < 8; dy++)
+            for (int dx = 0; dx < 8; dx++) box.push_back(px[(y + dy) * 256 + x + dx] & 0xFFFFFF);
+        boxes.push_back(box);
+        if (hashes.size() % 10 == 0) frames.push_back(px);
+    }
+};
+
+std::string best_run_path(const std::string& data, uint64_t hash) {
+    BestRuns b;
+    b.folder = data + "/replays";
+    return b.path(hash);
+}
+
+// From the title: the list's line of level `index` (0 the first), its menu,
+// then line `item` of that menu.
+void choose_listed(Session& s, int index, int item) {
+    ASSERT_EQ(s.campaign.screen, Campaign::Title);
+    for (int i = 0; i < 1 + index; i++) s.press(DOWN);
+    s.press(A);
+    ASSERT_EQ(s.campaign.screen, Campaign::LevelMenu);
+    for (int i = 0; i < item; i++) s.press(DOWN);
+    s.press(A);
+}
+
+
 class CampaignLoop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -193,6 +260,220 @@ protected:
     ScratchDir dir;
     LogCapture log;
 };
+
+// A finished level keeps its run; the title plays it back through the loop
+// to the level's end whatever the player holds; the ghost of it is the run
+// itself, update by update; a slower finish keeps the old best.
+TEST_F(CampaignLoop, BestRunKeptWatchedAndItsGhostIsTheRun) {
+    const std::vector<Shot> route = route_of("pack/levels/1.tmj");
+    ASSERT_FALSE(route.empty());
+    Pack pack;
+    ASSERT_EQ(pack.load("pack/pack.json"), 0);
+    const uint64_t one = pack.levels[0].hash;
+    const std::string kept = best_run_path("data", one);
+    Probe probe;
+    std::vector<Probe::Pose> climbed;
+    {
+        Session s("data");
+        probe.campaign = &s.campaign;
+        s.run.add(&probe);
+        s.step();
+        s.press(A);
+        s.step();
+        s.climb(route);
+        ASSERT_EQ(s.campaign.screen, Campaign::Card);
+        climbed = probe.poses;
+        Replay best;
+        std::string why;
+        ASSERT_TRUE(Replay::load(kept.c_str(), &best, &why)) << kept << ": " << why;
+        EXPECT_EQ(best.level, one);
+        EXPECT_EQ(best.start_row, 0);
+        EXPECT_EQ(best.inputs.size(), s.campaign.card_frames);
+        ASSERT_EQ(best.inputs.size(), climbed.size());
+
+        // The ghost worked out ahead is where the player was at every update.
+        Ghost ghost;
+        ghost.compute(*s.run.game.map, best);
+        ASSERT_EQ(ghost.path.size(), climbed.size());
+        for (size_t i = 0; i < climbed.size(); i++) {
+            ASSERT_EQ(ghost.path[i].x, climbed[i].x) << "update " << i + 1;
+            ASSERT_EQ(ghost.path[i].y, climbed[i].y) << "update " << i + 1;
+            ASSERT_EQ(ghost.path[i].angle, climbed[i].angle) << "update " << i + 1;
+        }
+
+        // Level two, then back to the title, and One's best run watched
+        // while the player holds A and Up: the run plays as it was recorded.
+        s.press(A);
+        s.step();
+        testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+        s.step();
+        s.press(UP);
+        s.press(A);
+        choose_listed(s, 0, 1);
+        ASSERT_EQ(s.campaign.screen, Campaign::Watching);
+        for (int i = 0; i < 20000 && s.campaign.screen == Campaign::Watching; i++) s.step(A | UP);
+        EXPECT_EQ(s.campaign.screen, Campaign::Title);
+        EXPECT_EQ(s.campaign.watch_verdict.rfind("replay: played as recorded: " + std::to_string(best.inputs.size()) +
+                                                     " updates",
+                                                 0),
+                  0u)
+            << s.campaign.watch_verdict;
+        const Player* p = s.player();
+        ASSERT_NE(p, nullptr);
+        EXPECT_LT(p->pos.y, 0.0) << "the watched run left through the top";
+        EXPECT_EQ(s.campaign.session_shots + s.run.game.shots, route.size()) << "what it shot was not the player's";
+
+        // B leaves a playback early, back at the title.
+        choose_listed(s, 0, 1);
+        ASSERT_EQ(s.campaign.screen, Campaign::Watching);
+        for (int i = 0; i < 30; i++) s.step();
+        s.press(B);
+        EXPECT_EQ(s.campaign.screen, Campaign::Title);
+        EXPECT_EQ(s.campaign.watch_verdict.rfind("replay: left after ", 0), 0u) << s.campaign.watch_verdict;
+
+        // A slower climb of One: the card says so, the kept run stays.
+        choose_listed(s, 0, 0);
+        s.step();
+        ASSERT_EQ(s.campaign.screen, Campaign::Playing);
+        for (int i = 0; i < 100; i++) s.step();
+        s.climb(route);
+        ASSERT_EQ(s.campaign.screen, Campaign::Card);
+        EXPECT_EQ(s.campaign.card_better & 1, 0);
+        Replay still;
+        ASSERT_TRUE(Replay::load(kept.c_str(), &still, &why)) << why;
+        EXPECT_EQ(still.encode(), best.encode());
+    }
+}
+
+// The ghost changes nothing of the live run: the same buttons give the same
+// state at every update with it on and off, the same ids, and the same
+// pixels where the player is, which is drawn over it.
+TEST_F(CampaignLoop, GhostIsDrawnUnderThePlayerAndTheRunNeverDependsOnIt) {
+    const std::vector<Shot> route = route_of("pack/levels/1.tmj");
+    ASSERT_FALSE(route.empty());
+    {
+        Session s("data");
+        s.step();
+        s.press(A);
+        s.step();
+        s.climb(route);
+        ASSERT_EQ(s.campaign.screen, Campaign::Card);
+    }
+    struct Live {
+        Probe probe;
+        uint32_t ids = 0;
+    };
+    auto live = [&](bool ghost, Live* out) {
+        plim_testing_reset();
+        Session s("data");
+        s.campaign.settings.ghost = ghost;
+        out->probe.campaign = &s.campaign;
+        out->probe.grab = true;
+        s.run.add(&out->probe);
+        s.step();
+        choose_listed(s, 0, 0);
+        const uint32_t first = Entity::next_id;
+        // Another way up than the best run's: a late, weaker first shot.
+        for (int i = 0; i < 40; i++) s.step();
+        s.shoot({route[0].turn, route[0].charge * 3 / 4});
+        for (size_t i = 1; i < route.size() && s.campaign.screen == Campaign::Playing; i++) s.shoot(route[i]);
+        for (int i = 0; i < 20 && s.campaign.screen == Campaign::Playing; i++) s.step();
+        out->ids = Entity::next_id - first;
+    };
+    Live on, off;
+    live(true, &on);
+    live(false, &off);
+    ASSERT_GT(on.probe.hashes.size(), 100u);
+    EXPECT_EQ(on.probe.hashes, off.probe.hashes);
+    EXPECT_EQ(on.ids, off.ids);
+    ASSERT_EQ(on.probe.boxes.size(), off.probe.boxes.size());
+    for (size_t i = 0; i < on.probe.boxes.size(); i++)
+        ASSERT_EQ(on.probe.boxes[i], off.probe.boxes[i]) << "the player's pixels at frame " << i;
+    // Away from the player the ghost shows, a mix of its white sprite and
+    // what is under it.
+    ASSERT_EQ(on.probe.frames.size(), off.probe.frames.size());
+    int mixed = 0;
+    for (size_t f = 0; f < on.probe.frames.size(); f++)
+        for (size_t i = 0; i < on.probe.frames[f].size(); i++) {
+            const uint32_t a = on.probe.frames[f][i] & 0xFFFFFF, b = off.probe.frames[f][i] & 0xFFFFFF;
+            if (a == b) continue;
+            ASSERT_NE(a, 0xFFFFFFu) << "frame " << f << " pixel " << i << ": the ghost is see-through";
+            ASSERT_GT(a & 0xFF, b & 0xFF) << "frame " << f << " pixel " << i << ": lighter for its white";
+            mixed++;
+        }
+    EXPECT_GT(mixed, 0) << "no ghost to be seen";
+    Settings saved;
+    saved.load("data/settings.json");
+    EXPECT_TRUE(saved.ghost);
+}
+
+// The pause's Show me plays the proof beside the level's map from the
+// spawn and comes back to the pause; without a proof it says so; G and the
+// pause's line switch the ghost, kept in the settings.
+TEST_F(CampaignLoop, ShowMePlaysTheLevelsProofAndComesBackToThePause) {
+    const std::vector<Shot> route = route_of("pack/levels/1.tmj");
+    ASSERT_FALSE(route.empty());
+    Pack pack;
+    ASSERT_EQ(pack.load("pack/pack.json"), 0);
+    Session s("data");
+    s.step();
+    s.press(A);
+    s.step();
+    s.climb(route);
+    ASSERT_EQ(s.campaign.screen, Campaign::Card);
+    // The run just kept stands in for the proof the checker writes.
+    std::string bytes;
+    ASSERT_EQ(savefile_slurp(best_run_path("data", pack.levels[0].hash).c_str(), 1 << 20, &bytes), 0);
+    testing_support::write_file("pack/levels/1.replay", bytes);
+    s.press(A);  // level two has no proof
+    s.step();
+    testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+    s.step();
+    ASSERT_EQ(s.campaign.screen, Campaign::Paused);
+    s.press(DOWN);
+    s.press(DOWN);
+    s.press(A);
+    EXPECT_EQ(s.campaign.screen, Campaign::Paused);
+    EXPECT_EQ(s.campaign.note, "No proof is kept beside this level");
+    // G, then the pause's Ghost line: off and on again, saved each time.
+    testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_G);
+    s.step();
+    testing_support::push_key(SDL_KEYUP, SDL_SCANCODE_G);
+    EXPECT_FALSE(s.campaign.settings.ghost);
+    Settings saved;
+    saved.load("data/settings.json");
+    EXPECT_FALSE(saved.ghost);
+    s.press(DOWN);
+    s.press(A);
+    EXPECT_TRUE(s.campaign.settings.ghost);
+    saved.load("data/settings.json");
+    EXPECT_TRUE(saved.ghost);
+    // Level one's proof, from its pause.
+    s.press(DOWN);
+    s.press(DOWN);  // Quit to title
+    s.press(A);
+    ASSERT_EQ(s.campaign.screen, Campaign::Title);
+    choose_listed(s, 0, 0);
+    s.step();
+    ASSERT_EQ(s.campaign.screen, Campaign::Playing);
+    for (int i = 0; i < 50; i++) s.step(RIGHT);
+    testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+    s.step();
+    s.press(DOWN);
+    s.press(DOWN);
+    s.press(A);
+    ASSERT_EQ(s.campaign.screen, Campaign::Watching);
+    for (int i = 0; i < 20000 && s.campaign.screen == Campaign::Watching; i++) s.step();
+    EXPECT_EQ(s.campaign.watch_verdict.rfind("replay: played as recorded", 0), 0u) << s.campaign.watch_verdict;
+    s.step();
+    EXPECT_EQ(s.campaign.screen, Campaign::Paused);
+    EXPECT_EQ(s.campaign.level, 0);
+    EXPECT_LE(s.campaign.level_frames, 1u) << "the level starts again from its spawn";
+    const Player* p = s.player();
+    ASSERT_NE(p, nullptr);
+    EXPECT_GT(p->pos.y, 0.0);
+    EXPECT_EQ(s.campaign.card_shots, route.size()) << "the proof's shots are not the player's";
+}
 
 TEST_F(CampaignLoop, ClimbedByLevelcheckRoutesThenContinuedWithItsBindings) {
     std::vector<std::vector<Shot>> routes;
@@ -224,7 +505,7 @@ TEST_F(CampaignLoop, ClimbedByLevelcheckRoutesThenContinuedWithItsBindings) {
         testing_support::push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
         s.step();
         ASSERT_EQ(s.campaign.screen, Campaign::Paused);
-        for (int i = 0; i < 3; i++) s.press(DOWN);
+        s.press(UP);  // from Resume round to Quit to title
         s.press(A);
         ASSERT_EQ(s.campaign.screen, Campaign::Title);
         const int quit = static_cast<int>(s.campaign.titleLevels().size()) - 1;
@@ -348,9 +629,9 @@ TEST_F(CampaignLoop, TitlePauseAndSettingsFromAPadAlone) {
     const uint32_t frames = s.campaign.level_frames;
     for (int i = 0; i < 20; i++) s.step();
     EXPECT_EQ(s.campaign.level_frames, frames);
-    // Down to Settings and back, then down to Quit to title.
-    push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    // Down past Restart, Show me and Ghost to Settings and back, then down
+    // to Quit to title.
+    for (int i = 0; i < 4; i++) push(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     push(SDL_CONTROLLER_BUTTON_A);
     ASSERT_EQ(s.campaign.screen, Campaign::SettingsScreen);
     push(SDL_CONTROLLER_BUTTON_B);

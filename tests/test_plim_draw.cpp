@@ -111,7 +111,7 @@ uint32_t sheet_color(int x, int y) { return rgb(0x20 + 0x30 * (x / 16), 0x20 + 0
 // A picture with a marker: red 4 x 4 in its top-left corner, blue elsewhere.
 uint32_t marked(int x, int y) { return x < 4 && y < 4 ? 0xFF0000 : 0x0000FF; }
 
-const PLIM_ImageExOptions plain = {0, 0, 0, 0, 1.0, 1.0, 0.0, false, false, false};
+const PLIM_ImageExOptions plain = {0, 0, 0, 0, 1.0, 1.0, 0.0, false, false, false, 0};
 
 }  // namespace
 
@@ -202,7 +202,7 @@ TEST_F(PlimDraw, ImageExPlacesScalesAndCuts) {
     };
     auto opts = [](int sx, int sy, int sw, int sh, double kx, double ky, bool center,
                    bool fh = false) {
-        return PLIM_ImageExOptions{sx, sy, sw, sh, kx, ky, 0.0, center, fh, false};
+        return PLIM_ImageExOptions{sx, sy, sw, sh, kx, ky, 0.0, center, fh, false, 0};
     };
     const Case cases[] = {
         {"centred 16 x 16", img16, 100, 50, opts(0, 0, 0, 0, 1, 1, true), {92, 42, 16, 16}, 0, 0},
@@ -319,6 +319,42 @@ TEST_F(PlimDraw, ImagesShowTheColourCurrentWhenDrawn) {
     px = grab();
     EXPECT_EQ(at(px, 20, 20), 0x000000u);
     EXPECT_EQ(at(px, 21, 20), 0x000000u);
+}
+
+// Alpha 0 is how every caller drew before there was an alpha: opaque. Any
+// other value mixes the picture over what is under it, for that copy only.
+TEST_F(PlimDraw, ImageExAlphaMixesOverWhatIsUnder) {
+    int id = image("white", 4, 4, [](int, int) { return 0xFFFFFFu; });
+    struct Case { uint8_t alpha; int low, high; };  // red and green of white over blue
+    const Case cases[] = {
+        {0, 0xFF, 0xFF},
+        {255, 0xFF, 0xFF},
+        {128, 0x7E, 0x82},
+        {64, 0x3D, 0x42},
+        {16, 0x0E, 0x12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("alpha " + std::to_string(c.alpha));
+        SDL_SetRenderDrawColor(plim.renderer, 0, 0, 255, 255);
+        SDL_RenderClear(plim.renderer);
+        ASSERT_EQ(PLIM_DrawSetColor(1.0f, 1.0f, 1.0f), 0);
+        PLIM_ImageExOptions o = plain;
+        o.alpha = c.alpha;
+        ASSERT_EQ(PLIM_DrawImageEx(id, 10, 10, o), 0);
+        // The same image right after, opaque: the alpha went with its copy.
+        ASSERT_EQ(PLIM_DrawImageEx(id, 20, 10, plain), 0);
+        ASSERT_EQ(PLIM_DrawImage(id, 30, 10), 0);
+        std::vector<uint32_t> px = grab();
+        const uint32_t mixed = at(px, 11, 11);
+        const int r = mixed >> 16 & 0xFF, g = mixed >> 8 & 0xFF, b = mixed & 0xFF;
+        EXPECT_GE(r, c.low) << std::hex << mixed;
+        EXPECT_LE(r, c.high) << std::hex << mixed;
+        EXPECT_EQ(g, r) << std::hex << mixed;
+        EXPECT_EQ(b, 0xFF) << std::hex << mixed;
+        EXPECT_EQ(bounds(px, 0x0000FF), (Box{10, 10, 24, 4}));
+        EXPECT_EQ(at(px, 21, 11), 0xFFFFFFu);
+        EXPECT_EQ(at(px, 31, 11), 0xFFFFFFu);
+    }
 }
 
 TEST_F(PlimDraw, ShapesUseTheDrawColour) {

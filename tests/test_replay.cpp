@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL_mixer.h>
+
+#include "BestRuns.hpp"
+#include "Ghost.hpp"
 #include "Map.hpp"
 #include "Playback.hpp"
 #include "Player.hpp"
@@ -14,6 +18,7 @@
 #include "event_push.hpp"
 #include "hash.hpp"
 #include "input.hpp"
+#include "savefile.hpp"
 #include "world_support.hpp"
 
 namespace {
@@ -198,3 +203,112 @@ TEST_F(Replays, WhatIsNotAReplayIsRefusedWithOneLine) {
 }
 
 }  // namespace
+
+// A best run is kept per level: replaced only by a faster run from the
+// spawn of the same level, read back as written, and a kept file that is
+// not a replay is set aside, not written over.
+TEST(BestRuns, OnlyAFasterRunFromTheSpawnReplacesTheKeptOne) {
+    testing_support::ScratchDir dir;
+    testing_support::LogCapture log;
+    BestRuns runs;
+    runs.folder = "replays";  // made by the first run kept
+    const uint64_t level = 0x0123456789abcdefull;
+    auto run = [&](size_t updates, int32_t start_row = 0, uint64_t of = 0x0123456789abcdefull) {
+        Replay r;
+        r.version = "test";
+        r.level = of;
+        r.start_row = start_row;
+        r.inputs.assign(updates, 1u << PLIM_BUTTON_A);
+        r.inputs[0] = 0;
+        r.checkpoints.assign(updates / r.period, updates);
+        r.end = updates;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        Replay offered;
+        bool kept;
+        size_t then;  // the kept run's updates after the offer
+    };
+    const Case cases[] = {
+        {"a first finish", run(300), true, 300},
+        {"slower", run(400), false, 300},
+        {"as fast", run(300), false, 300},
+        {"faster, but practice from row 3", run(100, 3), false, 300},
+        {"faster, on another level", run(100, 0, level + 1), false, 300},
+        {"faster", run(250), true, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runs.offer(level, c.offered), c.kept);
+        Replay back;
+        ASSERT_TRUE(runs.load(level, &back)) << log.joined();
+        EXPECT_EQ(back.inputs.size(), c.then);
+        if (c.kept) {
+            EXPECT_EQ(back.encode(), c.offered.encode()) << "read back as written";
+        }
+    }
+    EXPECT_EQ(runs.path(level), "replays/0123456789abcdef.replay");
+    Replay none;
+    EXPECT_FALSE(runs.load(level + 1, &none));
+    // A damaged kept file gives no ghost; the next finish sets it aside.
+    testing_support::write_file(runs.path(level), "PROLLORP but not one");
+    log.clear();
+    EXPECT_FALSE(runs.load(level, &none));
+    EXPECT_EQ(log.lines().size(), 1u) << log.joined();
+    EXPECT_TRUE(runs.offer(level, run(500)));
+    std::string aside;
+    EXPECT_EQ(savefile_slurp((runs.path(level) + ".corrupt").c_str(), 1 << 10, &aside), 0);
+    EXPECT_EQ(aside, "PROLLORP but not one");
+    BestRuns off;
+    EXPECT_FALSE(off.offer(level, run(10))) << "no data folder: nothing kept";
+}
+
+// The ghost's path is worked out by a game of its own: the live game's
+// press tracker, entity ids and sounds are as they were, and the path is
+// where the replay's player went, through its restart, to its last update.
+TEST_F(Replays, AGhostPathLeavesTheLiveGameAsItWas) {
+    const Replay replay = record();
+    std::vector<Vec2> poses;
+    struct Poses : RunHooks {
+        std::vector<Vec2>* out;
+        bool updated(Game& game) override {
+            for (Entity* e : game.entities)
+                if (Player* p = dynamic_cast<Player*>(e)) {
+                    out->push_back(p->pos);
+                    break;
+                }
+            return false;
+        }
+    } hook;
+    hook.out = &poses;
+    plim_testing_reset();
+    input_update();
+    Playback playback(replay, 0.0);
+    ::Run run(&playback);
+    run.add(&hook);
+    ASSERT_EQ(run.start(), 0) << log.joined();
+    playback.pace();
+    // Midway through a live run, with Right held down and A just pressed.
+    for (int i = 0; i < 25; i++) run.step();
+    input_feed(1u << PLIM_BUTTON_RIGHT);
+    input_feed(1u << PLIM_BUTTON_RIGHT | 1u << PLIM_BUTTON_A);
+    const uint32_t ids = Entity::next_id;
+    const int playing = Mix_Playing(-1);
+    Ghost ghost;
+    ghost.compute(*run.game.map, replay);
+    EXPECT_EQ(Entity::next_id, ids);
+    EXPECT_EQ(Mix_Playing(-1), playing) << "the ghost made no sound";
+    EXPECT_EQ(input_down(PLIM_BUTTON_RIGHT), 1);
+    EXPECT_EQ(input_pressed(PLIM_BUTTON_A), 1);
+    EXPECT_EQ(input_up(PLIM_BUTTON_LEFT), 1);
+    run.play();
+    playback.finish(run.game);
+    EXPECT_FALSE(playback.desynced) << playback.verdict;
+    ASSERT_EQ(ghost.path.size(), replay.inputs.size());
+    ASSERT_EQ(poses.size(), replay.inputs.size());
+    for (size_t i = 0; i < poses.size(); i++) {
+        ASSERT_EQ(ghost.path[i].x, poses[i].x) << "update " << i + 1;
+        ASSERT_EQ(ghost.path[i].y, poses[i].y) << "update " << i + 1;
+    }
+}

@@ -8,6 +8,8 @@
 #include "Game.hpp"
 #include "Map.hpp"
 #include "config.hpp"
+#include "hash.hpp"
+#include "input.hpp"
 #include "plim.h"
 #include "text.hpp"
 
@@ -18,8 +20,10 @@ const int PANEL_X = 16, PANEL_W = 224;
 const int LINE = 11;                // menu lines, pixels apart
 const int TITLE_ROWS = 13;          // title lines shown at once; the list scrolls past them
 
-const char* const PAUSE_ITEMS[] = {"Resume", "Restart", "Settings", "Quit to title"};
-enum { PAUSE_RESUME, PAUSE_RESTART, PAUSE_SETTINGS, PAUSE_QUIT, PAUSE_COUNT };
+enum { PAUSE_RESUME, PAUSE_RESTART, PAUSE_SHOW_ME, PAUSE_GHOST, PAUSE_SETTINGS, PAUSE_QUIT, PAUSE_COUNT };
+enum { LEVEL_PLAY, LEVEL_WATCH, LEVEL_BACK, LEVEL_COUNT };
+const char* const LEVEL_ITEMS[] = {"Play", "Watch best run", "Back"};
+const uint32_t NOTE_FRAMES = 150;   // how long a note stays: two and a half seconds
 enum { SET_VOLUME, SET_MUTE, SET_FULLSCREEN, SET_SCALE, SET_BACK, SET_COUNT };
 
 void panel(int y, int h) {
@@ -55,9 +59,22 @@ std::string plural(uint32_t n, const char* one, const char* many) {
 
 int Campaign::open(const char* pack_path) { return pack.load(pack_path); }
 
-void Campaign::keep(const char* records_path, const char* settings_path) {
+void Campaign::keep(const char* records_path, const char* settings_path, const char* replays_path) {
     records.load(records_path);
     settings.load(settings_path);
+    best_runs.folder = replays_path ? replays_path : "";
+}
+
+std::string Campaign::proofPath(const std::string& map) {
+    const std::size_t slash = map.rfind('/');
+    const std::size_t dot = map.rfind('.');
+    const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (ext ? map.substr(0, dot) : map) + ".replay";
+}
+
+void Campaign::say(const std::string& line) {
+    note = line;
+    note_frames = NOTE_FRAMES;
 }
 
 int Campaign::firstUnfinished() const {
@@ -118,13 +135,126 @@ void Campaign::levelChanged(Game& game) {
     game.shots = 0;
     game.top_row = INT_MIN;
     level_frames = 0;
+    // The first update of an attempt sees every button as newly held, as
+    // the first update of its replay played alone does.
+    input_reset();
+    if (watching) return;
+    attempt.begin(game);
+    prepareGhost(game);
+}
+
+void Campaign::prepareGhost(const Game& game) {
+    const uint64_t here = level_hash(*game.map);
+    if (!settings.ghost || (ghost_ready && ghost_level == here)) return;
+    ghost_level = here;
+    ghost_ready = true;
+    Replay best;
+    if (best_runs.load(here, &best))
+        ghost.compute(*game.map, best);
+    else
+        ghost.clear();
+}
+
+void Campaign::toggleGhost(const Game& game) {
+    settings.ghost = !settings.ghost;
+    settings.save();
+    if (settings.ghost && game.map) prepareGhost(game);
+}
+
+void Campaign::drawUnder(const Game& game) {
+    if (settings.ghost && !watching && (screen == Playing || screen == Paused) && ghost_ready &&
+        ghost_level == pack.levels[level].hash)
+        ghost.draw(game.camera, attempt.replay.inputs.size());
+}
+
+void Campaign::startWatch(int index, const Replay& replay, Screen from) {
+    watched = replay;
+    watch_level = index;
+    watch_from = from;
+}
+
+// The watched run is over or left: the devices get the buttons back, and
+// what it shot or reached was never the player's.
+void Campaign::endWatch(Game& game, bool left) {
+    if (left)
+        watch->leave();
+    else
+        watch->finish(game);
+    watch_verdict = watch->verdict;
+    // A kept run that no longer plays as it did is said, once.
+    if (watch->desynced) SDL_Log("%s", watch->verdict.c_str());
+    if (watch->speed != 1.0) PLIM_SetTargetFps(cfg.target_fps);
+    watch.reset();
+    watching = false;
+    game.quit_requested = false;
+    game.shots = 0;
+    game.top_row = INT_MIN;
+    for (uint32_t b = 0; b < 6; b++) held[b] = PLIM_ButtonDown(b);
+    if (watch_from == Paused) {
+        // Back to the level as the pause left it: from its spawn again.
+        pending = RESTART;
+        pause_after = true;
+        game.frozen = true;
+        screen = Paused;
+    } else {
+        game.frozen = true;
+        screen = Title;
+        cursor = 0;
+    }
+}
+
+void Campaign::showProof() {
+    const PackLevel& l = pack.levels[level];
+    const std::string file = proofPath(l.path);
+    Replay proof;
+    std::string why;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) {
+        say("No proof is kept beside this level");
+        return;
+    }
+    std::fclose(f);
+    if (!Replay::load(file.c_str(), &proof, &why)) {
+        SDL_Log("%s: %s", file.c_str(), why.c_str());
+        say("This level's proof cannot be read");
+        return;
+    }
+    if (proof.level != l.hash || proof.start_row != 0) {
+        SDL_Log("%s: not a proof of this level as it is now", file.c_str());
+        say("The proof is of another version of this level");
+        return;
+    }
+    startWatch(level, proof, Paused);
 }
 
 void Campaign::play(int index) { pending = index; }
 
 void Campaign::input(Game& game) {
-    const int change = pending;
+    if (watch_level >= 0) {
+        const int index = watch_level;
+        watch_level = -1;
+        watching = true;
+        if (game.load(pack.levels[index].path.c_str()) != 0) {
+            watching = false;
+            say("That level no longer loads");
+            return;
+        }
+        watch.emplace(watched, 1.0);
+        watch_b = (PLIM_ButtonsHeld() >> PLIM_BUTTON_B) & 1u;
+        game.frozen = false;
+        screen = Watching;
+    }
+    if (screen == Watching) {
+        watch->input(game);
+        return;
+    }
+    int change = pending;
     pending = NO_CHANGE;
+    // The restart key starts the attempt over here, before the press
+    // tracker reads this update, as the pad's Back does: the new attempt
+    // begins with a fresh tracker, as its replay does.
+    if (change == NO_CHANGE && screen == Playing && !game.frozen && game.restart_key) change = RESTART;
+    game.restart_key = false;
     if (change == RESTART) {
         game.restart();
         game.frozen = false;
@@ -141,6 +271,7 @@ void Campaign::input(Game& game) {
         game.frozen = false;
         screen = Playing;
     }
+    if (screen == Playing) attempt.input(game);
 }
 
 void Campaign::finish(Game& game) {
@@ -149,6 +280,9 @@ void Campaign::finish(Game& game) {
     card_frames = level_frames;
     card_shots = game.shots;
     card_better = records.finish(pack.levels[level].hash, pack.levels[level].name, card_frames, card_shots);
+    attempt.finish(game);
+    // Practice never replaces a best: BestRuns refuses a run from a start row.
+    if (best_runs.offer(pack.levels[level].hash, attempt.replay)) ghost_ready = false;
     finishes++;
     if (level + 1 == static_cast<int>(pack.levels.size())) won = true;
     screen = Card;
@@ -230,6 +364,7 @@ std::vector<std::string> Campaign::titleItems() const {
 
 bool Campaign::updated(Game& game) {
     session_frames++;
+    if (note_frames > 0 && --note_frames == 0) note.clear();
     track();
     // Bindings changed in the F1 window and F11's fullscreen are kept too.
     if (settings.takeKeys()) settings.save();
@@ -248,10 +383,54 @@ bool Campaign::updated(Game& game) {
             openSettings(Title);
             break;
         }
+        // A finished level in the list offers its best run too.
+        if (cursor > 0 && records.find(pack.levels[levels[cursor]].hash)) {
+            menu_level = levels[cursor];
+            screen = LevelMenu;
+            cursor = LEVEL_PLAY;
+            break;
+        }
         play(levels[cursor]);
         break;
     }
+    case LevelMenu: {
+        if (hit[PLIM_BUTTON_B]) {
+            screen = Title;
+            cursor = 0;
+            break;
+        }
+        if (!menu(LEVEL_COUNT)) break;
+        if (cursor == LEVEL_PLAY) {
+            play(menu_level);
+        } else if (cursor == LEVEL_WATCH) {
+            Replay best;
+            if (best_runs.load(pack.levels[menu_level].hash, &best))
+                startWatch(menu_level, best, Title);
+            else
+                say("No best run is kept for this level");
+        } else {
+            screen = Title;
+            cursor = 0;
+        }
+        break;
+    }
+    case Watching: {
+        // The devices' own B (the game's buttons are the replay's) or Escape.
+        const bool b = (PLIM_ButtonsHeld() >> PLIM_BUTTON_B) & 1u;
+        const bool leave = (b && !watch_b) || PLIM_KeyPressed(SDL_SCANCODE_ESCAPE);
+        watch_b = b;
+        const bool over = watch->updated(game) || game.quit_requested;
+        if (over || leave) endWatch(game, !over);
+        break;
+    }
     case Playing:
+        attempt.updated(game);
+        if (pause_after) {
+            pause_after = false;
+            pause(game);
+            cursor = PAUSE_SHOW_ME;
+            break;
+        }
         if (game.quit_requested) {
             level_frames++;
             finish(game);
@@ -262,6 +441,7 @@ bool Campaign::updated(Game& game) {
             top_level = level;
             top_row = game.top_row;
         }
+        if (PLIM_KeyPressed(SDL_SCANCODE_G)) toggleGhost(game);
         if (PLIM_PadPressed(SDL_CONTROLLER_BUTTON_BACK)) {
             pending = RESTART;
         } else if (PLIM_KeyPressed(SDL_SCANCODE_P) || PLIM_KeyPressed(SDL_SCANCODE_ESCAPE) ||
@@ -270,6 +450,7 @@ bool Campaign::updated(Game& game) {
         }
         break;
     case Paused:
+        if (PLIM_KeyPressed(SDL_SCANCODE_G)) toggleGhost(game);
         if (hit[PLIM_BUTTON_B] || PLIM_PadPressed(SDL_CONTROLLER_BUTTON_START) || PLIM_KeyPressed(SDL_SCANCODE_P) ||
             PLIM_KeyPressed(SDL_SCANCODE_ESCAPE)) {
             game.frozen = false;
@@ -279,6 +460,10 @@ bool Campaign::updated(Game& game) {
         if (!menu(PAUSE_COUNT)) break;
         if (cursor == PAUSE_RESTART) {
             pending = RESTART;
+        } else if (cursor == PAUSE_SHOW_ME) {
+            showProof();
+        } else if (cursor == PAUSE_GHOST) {
+            toggleGhost(game);
         } else if (cursor == PAUSE_RESUME) {
             game.frozen = false;
             screen = Playing;
@@ -350,14 +535,35 @@ void Campaign::overlay(Game& game) {
         text_draw("Up/Down choose, A plays", PANEL_X + 16, 234);
         break;
     }
-    case Paused:
+    case Paused: {
         drawHud(game);
-        panel(72, 96);
-        text_centered("Paused", 80);
-        for (int i = 0; i < PAUSE_COUNT; i++) menu_line(PAUSE_ITEMS[i], 100 + i * LINE, i == cursor);
+        panel(64, 120);
+        text_centered("Paused", 72);
+        const std::string items[PAUSE_COUNT] = {"Resume", "Restart", "Show me", std::string("Ghost: ") + (settings.ghost ? "on" : "off"),
+                                                "Settings", "Quit to title"};
+        for (int i = 0; i < PAUSE_COUNT; i++) menu_line(items[i], 92 + i * LINE, i == cursor);
         PLIM_DrawSetColor(0.55f, 0.55f, 0.55f);
-        text_draw("A chooses, B resumes", PANEL_X + 16, 152);
+        text_draw("A chooses, B resumes", PANEL_X + 16, 168);
         break;
+    }
+    case LevelMenu: {
+        const PackLevel& l = pack.levels[menu_level];
+        panel(72, 88);
+        std::snprintf(line, sizeof line, "Level %d", menu_level + 1);
+        text_centered(line, 80);
+        text_centered(l.name.c_str(), 92);
+        for (int i = 0; i < LEVEL_COUNT; i++) menu_line(LEVEL_ITEMS[i], 112 + i * LINE, i == cursor);
+        break;
+    }
+    case Watching: {
+        const bool proof = watch_from == Paused;
+        text_shadowed(proof ? "The proof of this level" : "Your best run", 3, 3);
+        std::snprintf(line, sizeof line, "%s  speed %gx", time_text(watch ? watch->played : 0).c_str(),
+                      watch ? watch->speed : 1.0);
+        text_shadowed(line, 3, 13);
+        text_centered("Left/Right speed, B or Escape leaves", 244);
+        break;
+    }
     case SettingsScreen: {
         panel(56, 128);
         text_centered("Settings", 64);
@@ -407,5 +613,9 @@ void Campaign::overlay(Game& game) {
         text_centered("A: end", 172);
         break;
     }
+    }
+    if (!note.empty()) {
+        PLIM_DrawSetColor(1.0f, 0.85f, 0.2f);
+        text_centered(note.c_str(), 196);
     }
 }

@@ -12,7 +12,14 @@
 // Input: menus go with Up and Down, A (button 4) chooses, B (button 5) goes
 // back, Left and Right change a setting; on a card A goes on. While
 // climbing, P, Escape, the pad's Start, the window losing the focus or the
-// pad in use going away pause; the pad's Back restarts (R too, as ever).
+// pad in use going away pause; the pad's Back restarts (R too, as ever); G
+// shows or hides the ghost of the level's best run.
+//
+// Every attempt at a level is recorded as a Replay from its start; a finish
+// faster than the kept best run replaces it (BestRuns). A level chosen in
+// the title's list offers its best run to watch, and the pause offers the
+// level's proof (the .replay beside its map): both play through the loop
+// (Playback), Left and Right change the speed, B or Escape leaves.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +27,13 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "BestRuns.hpp"
+#include "Ghost.hpp"
 #include "Pack.hpp"
+#include "Playback.hpp"
+#include "Recorder.hpp"
 #include "Records.hpp"
 #include "RunHooks.hpp"
 #include "Settings.hpp"
@@ -29,11 +42,20 @@ class Game;
 
 class Campaign : public RunHooks {
 public:
-    enum Screen { Title, Playing, Paused, SettingsScreen, Card, End };
+    enum Screen { Title, Playing, Paused, SettingsScreen, Card, End, LevelMenu, Watching };
 
     Pack pack;
     Records records;
     Settings settings;
+    BestRuns best_runs;
+    Recorder attempt;              // this attempt at the level, from its start
+    Ghost ghost;                   // the level's best run, drawn under the player
+    Replay watched;                // what plays while Watching
+    std::optional<Playback> watch;
+    Screen watch_from = Title;     // where Watching goes back to
+    std::string watch_verdict;     // what the last watched run's playback said at its end
+    std::string note;              // a line on the screen for a while ("No proof ...")
+    uint32_t note_frames = 0;
 
     Screen screen = Title;
     int level = 0;                 // the pack's level in play (or behind the title)
@@ -49,7 +71,11 @@ public:
     uint32_t card_frames = 0, card_shots = 0;
 
     int open(const char* pack_path);                 // 0, or 1 after the pack's one line
-    void keep(const char* records_path, const char* settings_path); // null: not kept
+    // null: not kept; best runs go into the folder replays_path (made when
+    // the first is kept).
+    void keep(const char* records_path, const char* settings_path, const char* replays_path = nullptr);
+    // The proof kept beside a level's map: its path with .replay for its extension.
+    static std::string proofPath(const std::string& map);
     // The game starts on the first unfinished level, the world still behind
     // the title; scale 0 and fullscreen false take the settings'.
     void configure(Game& game, uint32_t scale, bool fullscreen);
@@ -66,6 +92,7 @@ public:
     bool updated(Game& game) override;
     void overlay(Game& game) override;
     void levelChanged(Game& game) override;
+    void drawUnder(const Game& game) override;
 
 private:
     bool held[6] = {};
@@ -77,6 +104,13 @@ private:
     static const int NO_CHANGE = -1, RESTART = -2;
     int pending = NO_CHANGE;
     bool shown_fullscreen = false;
+    int menu_level = 0;            // the level the title's level menu is about
+    int watch_level = -1;          // a level to load and watch at the next update
+    bool watching = false;         // the level in play is a replay's, not an attempt
+    bool watch_b = false;          // the devices' B at the last update, while Watching
+    bool pause_after = false;      // the restart after a proof goes back to the pause
+    uint64_t ghost_level = 0;      // the level the ghost's path is of
+    bool ghost_ready = false;      // ghost holds ghost_level's best run (or none)
 
     void track();
     void play(int index);          // the level goes in play at the next update
@@ -87,4 +121,10 @@ private:
     void changeSetting(int line, int step);
     std::vector<std::string> titleItems() const;
     void drawHud(const Game& game) const;
+    void startWatch(int index, const Replay& replay, Screen from);
+    void endWatch(Game& game, bool left);
+    void showProof();
+    void prepareGhost(const Game& game);
+    void toggleGhost(const Game& game);
+    void say(const std::string& line);
 };

@@ -46,6 +46,7 @@ void Entity::draw(const Camera& camera) const {
     options.center = true;
     options.flip_h = false;
     options.flip_v = false;
+    options.alpha = 0;
     PLIM_DrawImageEx(image, screenCoord(pos.x, camera.X()), screenCoord(pos.y, camera.Y()), options);
 }
 
@@ -111,7 +112,7 @@ void Entity::move(Game& game) {
                 remainder[axis] = 0.0;
                 vel[axis] = BOUNCE * -vel[axis];
                 if (std::abs(vel[axis]) < REST) vel[axis] = 0.0;
-                PLIM_PlaySound(CFG_SOUND_BOUNCE);
+                game.sound(CFG_SOUND_BOUNCE);
                 break;
             }
             whole -= step;

@@ -19,12 +19,10 @@
 Game::Game() {}
 
 Game::~Game() {
-    if (map) {
-        delete map;
-        map = nullptr;
-    }
+    if (map && !shadow) delete map;
+    map = nullptr;
     entitiesClear();
-    PLIM_Quit();
+    if (!shadow) PLIM_Quit();
 }
 
 int Game::init() {
@@ -79,6 +77,7 @@ void Game::draw() const {
     PLIM_DrawSetColor(0.0f, 0.0f, 0.0f);
     PLIM_DrawClear();
     if (map) map->draw(camera);
+    if (hooks) hooks->drawUnder(*this);
     // Layer by layer, lowest first, slot order within a layer. The sentinels
     // are never layers themselves: an entity in INT_MIN or INT_MAX is not drawn.
     int last = INT_MIN;
@@ -97,6 +96,10 @@ void Game::draw() const {
 }
 
 void Game::quit() { quit_requested = true; }
+
+void Game::sound(int id) const {
+    if (!shadow) PLIM_PlaySound(id);
+}
 
 void Game::restart() {
     Map* fresh = new Map(map_path);

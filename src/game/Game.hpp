@@ -44,6 +44,9 @@ public:
                                           // (a search with no window to read)
     bool frozen = false;                  // true: the world holds still (a menu is up): events and
                                           // buttons are read, no entity updates, R restarts nothing
+    bool shadow = false;                  // a simulation beside the live game (a ghost's path):
+                                          // its map is borrowed, it plays no sound, and it never
+                                          // stops the framework
     int update_slots = SLOTS;             // updates run slots 0 .. update_slots - 1: a search that
                                           // keeps nothing but its player past each update lowers it
 
@@ -57,6 +60,7 @@ public:
     bool update();           // true when the loop must stop
     void draw() const;
     void quit();             // the current frame is still drawn
+    void sound(int id) const;// plays sound id, unless this is a shadow
 
     void restart();          // the level from map_path and its player at the start again;
                              // a map that no longer loads leaves the old one in play

@@ -47,7 +47,7 @@ void Playback::input(Game& game) {
         speed = speed <= 0.0 ? FASTEST : speed * 2.0;
         pace();
     }
-    const uint64_t at = game.updates - 1;
+    const uint64_t at = played++;
     const uint8_t in = at < replay.inputs.size() ? replay.inputs[at] : 0;
     PLIM_ButtonsForce(true, in & Replay::BUTTONS);
     game.restart_key = (in & Replay::RESTART) != 0;
@@ -64,12 +64,12 @@ void Playback::differs(uint64_t update, uint64_t recorded, uint64_t played) {
 }
 
 bool Playback::updated(Game& game) {
-    const uint64_t at = game.updates;
+    const uint64_t at = played;
     if (at % replay.period == 0 && at / replay.period <= replay.checkpoints.size()) {
         const uint64_t recorded = replay.checkpoints[at / replay.period - 1];
-        const uint64_t played = state_hash(game);
-        if (recorded != played) {
-            differs(at, recorded, played);
+        const uint64_t now = state_hash_at(game, at);
+        if (recorded != now) {
+            differs(at, recorded, now);
             return true;
         }
     }
@@ -79,29 +79,37 @@ bool Playback::updated(Game& game) {
 void Playback::finish(const Game& game) {
     PLIM_ButtonsForce(false, 0);
     if (refused || desynced) return;
-    if (game.updates < replay.inputs.size() && PLIM_ShouldQuit()) {
+    if (played < replay.inputs.size() && PLIM_ShouldQuit()) {
         char line[160];
-        std::snprintf(line, sizeof line, "replay: stopped after %" PRIu64 " of %zu updates", game.updates,
+        std::snprintf(line, sizeof line, "replay: stopped after %" PRIu64 " of %zu updates", played,
                       replay.inputs.size());
         verdict = line;
         interrupted = true;
         return;
     }
-    if (game.updates != replay.inputs.size()) {
+    if (played != replay.inputs.size()) {
         char line[160];
         std::snprintf(line, sizeof line, "replay: the game ended after %" PRIu64 " updates, the replay has %zu",
-                      game.updates, replay.inputs.size());
+                      played, replay.inputs.size());
         verdict = line;
         desynced = true;
         return;
     }
-    const uint64_t played = state_hash(game);
-    if (played != replay.end) {
-        differs(game.updates, replay.end, played);
+    const uint64_t now = state_hash_at(game, played);
+    if (now != replay.end) {
+        differs(played, replay.end, now);
         return;
     }
     char line[160];
     std::snprintf(line, sizeof line, "replay: played as recorded: %" PRIu64 " updates, end state %016" PRIx64,
-                  game.updates, played);
+                  played, now);
     verdict = line;
+}
+
+void Playback::leave() {
+    PLIM_ButtonsForce(false, 0);
+    char line[160];
+    std::snprintf(line, sizeof line, "replay: left after %" PRIu64 " of %zu updates", played, replay.inputs.size());
+    verdict = line;
+    interrupted = true;
 }

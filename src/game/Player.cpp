@@ -63,7 +63,7 @@ void Player::update(Game& game) {
         if (input_pressed(PLIM_BUTTON_A)) {
             state = Charging;
             charge = 0.0;
-            PLIM_PlaySound(CFG_SOUND_CHARGE);
+            game.sound(CFG_SOUND_CHARGE);
         }
         break;
     case Charging:
@@ -73,7 +73,7 @@ void Player::update(Game& game) {
             if (charge > 1.0) charge = 1.0;
             state = Flying;
             vel = (Vec2::fromAngle(aim) * LAUNCH_SPEED) * charge;
-            PLIM_PlaySound(CFG_SOUND_SHOT);
+            game.sound(CFG_SOUND_SHOT);
             game.shots++;
         }
         break;

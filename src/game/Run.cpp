@@ -60,6 +60,10 @@ bool Run::Chain::updated(Game& game) {
     return stop;
 }
 
+void Run::Chain::drawUnder(const Game& game) {
+    for (int i = 0; i < count; i++) each[i]->drawUnder(game);
+}
+
 void Run::Chain::overlay(Game& game) {
     for (int i = 0; i < count; i++) each[i]->overlay(game);
 }

@@ -40,6 +40,7 @@ private:
         void beforeUpdate(Game& game) override;
         void input(Game& game) override;
         bool updated(Game& game) override;
+        void drawUnder(const Game& game) override;
         void overlay(Game& game) override;
         void frameEnd(Game& game) override;
         void levelChanged(Game& game) override;

@@ -19,6 +19,9 @@ public:
     // After an update that did not stop the game; true ends the run before
     // this frame is drawn.
     virtual bool updated(Game&) { return false; }
+    // Inside Game::draw, after the map and before the entities: what is
+    // drawn here lies under everything that moves (a ghost).
+    virtual void drawUnder(const Game&) {}
     // After Game::draw, before the frame is presented: what is drawn here
     // lands on the virtual screen above the world (text, menus).
     virtual void overlay(Game&) {}

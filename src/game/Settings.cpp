@@ -42,6 +42,9 @@ void Settings::load(const char* file) {
     item = cJSON_GetObjectItemCaseSensitive(root, "scale");
     if (whole(item, 1, MAX_SCALE, &n)) scale = static_cast<uint32_t>(n);
     else wrong("scale");
+    item = cJSON_GetObjectItemCaseSensitive(root, "ghost");
+    if (cJSON_IsBool(item)) ghost = cJSON_IsTrue(item);
+    else if (item) wrong("ghost");
     const cJSON* k = cJSON_GetObjectItemCaseSensitive(root, "keys");
     for (int b = 0; b < 6; b++) {
         // F1 opens the binding window and can never be a button.
@@ -60,7 +63,7 @@ int Settings::save() {
     cJSON* root = savefile_new(FORMAT, VERSION);
     bool ok = root && cJSON_AddNumberToObject(root, "volume", volume) && cJSON_AddBoolToObject(root, "mute", mute) &&
               cJSON_AddBoolToObject(root, "fullscreen", fullscreen) &&
-              cJSON_AddNumberToObject(root, "scale", scale);
+              cJSON_AddNumberToObject(root, "scale", scale) && cJSON_AddBoolToObject(root, "ghost", ghost);
     cJSON* k = ok ? cJSON_AddObjectToObject(root, "keys") : nullptr;
     ok = ok && k;
     for (int b = 0; b < 6 && ok; b++) ok = cJSON_AddNumberToObject(k, KEY_NAMES[b], keys[b]) != nullptr;

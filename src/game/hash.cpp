@@ -47,9 +47,11 @@ uint64_t level_hash(const Map& map) {
     return h;
 }
 
-uint64_t state_hash(const Game& game) {
+uint64_t state_hash(const Game& game) { return state_hash_at(game, game.updates); }
+
+uint64_t state_hash_at(const Game& game, uint64_t updates) {
     uint64_t h = hash_start();
-    h = mix(h, game.updates, 8);
+    h = mix(h, updates, 8);
     h = mix(h, game.camera.pos);
     for (int slot = 0; slot < Game::SLOTS; slot++) {
         const Entity* e = game.entities[slot];

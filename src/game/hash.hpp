@@ -20,3 +20,7 @@ uint64_t level_hash(const Map& map);
 // remainders) and its state (the player's aim, charge, spin and state; a
 // trail's angle and life).
 uint64_t state_hash(const Game& game);
+// The same with updates counted from an attempt's start instead of the
+// run's: a campaign's level, recorded after its title and menus, hashes as
+// a replay of it played alone does.
+uint64_t state_hash_at(const Game& game, uint64_t updates);

@@ -18,16 +18,35 @@ uint32_t state_of(uint32_t position) {
     return position < KEY_COUNT ? states[position] : UINT32_MAX;
 }
 
+void advance(uint32_t i, bool held) {
+    if (!held)
+        states[i] = STATE_UP;
+    else
+        states[i] = states[i] == STATE_UP ? STATE_PRESSED : STATE_DOWN;
+}
+
 }  // namespace
 
+static_assert(sizeof(InputTrack::states) == sizeof states, "a track holds the tracker's states");
+
 void input_update() {
-    for (uint32_t i = KEY_COUNT; i-- > 0;) {
-        bool held = PLIM_ButtonDown(keys[i]);
-        if (!held)
-            states[i] = STATE_UP;
-        else
-            states[i] = states[i] == STATE_UP ? STATE_PRESSED : STATE_DOWN;
+    for (uint32_t i = KEY_COUNT; i-- > 0;) advance(i, PLIM_ButtonDown(keys[i]));
+}
+
+void input_feed(uint32_t held) {
+    for (uint32_t i = KEY_COUNT; i-- > 0;) advance(i, (held >> keys[i]) & 1u);
+}
+
+void input_swap(InputTrack& other) {
+    for (uint32_t i = 0; i < KEY_COUNT; i++) {
+        const uint32_t s = states[i];
+        states[i] = other.states[i];
+        other.states[i] = s;
     }
+}
+
+void input_reset() {
+    for (uint32_t& s : states) s = STATE_UP;
 }
 
 int input_up(uint32_t position) { return state_of(position) == STATE_UP; }

@@ -51,10 +51,12 @@ static int play_campaign(const Options& options) {
     {
         char* records = PLIM_UserPath("prollo", "records.json");
         char* settings = PLIM_UserPath("prollo", "settings.json");
+        char* replays = PLIM_UserPath("prollo", "replays");
         if (!records || !settings) SDL_Log("no data folder: records and settings are not kept this run");
-        campaign.keep(records, settings);
+        campaign.keep(records, settings, replays);
         std::free(records);
         std::free(settings);
+        std::free(replays);
     }
     Run run(&campaign);
     campaign.configure(run.game, options.scale_given ? options.scale : 0, options.fullscreen);

@@ -21,19 +21,17 @@ namespace {
 // Far above any real records file; a larger one is not ours.
 const std::size_t MAX_SAVE = 16u << 20;
 
-// In a web page the player's folder lives in memory, mounted over the
-// browser's storage by the page: the page copies what changed back to the
-// storage when told a file was replaced or moved.
-void stored() {
+}  // namespace
+
+void savefile_stored() {
 #ifdef __EMSCRIPTEN__
     EM_ASM(if (Module.stored) Module.stored(););
 #endif
 }
 
-// Moves path aside as path.corrupt (or .corrupt-2 ... -9 when those are
-// taken): link() never replaces a file that is there, so an older corrupt
-// copy is never lost either. The name it got, or "" when none was free.
-std::string keep_aside(const char* path) {
+// link() never replaces a file that is there, so an older corrupt copy is
+// never lost either.
+std::string savefile_keep_aside(const char* path) {
     for (int n = 1; n <= 9; n++) {
         std::string aside = std::string(path) + ".corrupt";
         if (n > 1) aside += "-" + std::to_string(n);
@@ -42,6 +40,7 @@ std::string keep_aside(const char* path) {
                 unlink(aside.c_str());  // both names for one file: back to one
                 return "";
             }
+            savefile_stored();
             return aside;
         }
 #ifdef __EMSCRIPTEN__
@@ -50,8 +49,9 @@ std::string keep_aside(const char* path) {
         if (errno == EMLINK) {
             struct stat st;
             if (lstat(aside.c_str(), &st) == 0) continue;
-            if (errno == ENOENT && rename(path, aside.c_str()) == 0) return aside;
-            return "";
+            if (errno != ENOENT || rename(path, aside.c_str()) != 0) return "";
+            savefile_stored();
+            return aside;
         }
 #endif
         if (errno != EEXIST) return "";
@@ -59,10 +59,11 @@ std::string keep_aside(const char* path) {
     return "";
 }
 
+namespace {
+
 SaveLoad corrupt(const char* path, const char* why, bool* writable) {
-    const std::string aside = keep_aside(path);
+    const std::string aside = savefile_keep_aside(path);
     *writable = !aside.empty();
-    if (*writable) stored();
     if (*writable)
         SDL_Log("%s %s: kept as %s, playing with defaults", path, why, aside.c_str());
     else
@@ -198,6 +199,6 @@ int savefile_write(const char* path, const cJSON* root) {
         return 1;
     }
     sync_folder(path);
-    stored();
+    savefile_stored();
     return 0;
 }

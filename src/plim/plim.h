@@ -84,6 +84,8 @@ typedef struct PLIM_ImageExOptions {
     double angle;           // turns (1.0 = one full turn), clockwise on screen
     bool center;            // true: (x, y) is where the picture's centre goes
     bool flip_h, flip_v;
+    uint8_t alpha;          // 0: opaque, as an image has always drawn; 1..255: that many 255ths
+                            // of the picture over what is under it (255 opaque too)
 } PLIM_ImageExOptions;
 
 /* --- lifecycle ------------------------------------------------------------ */

@@ -139,13 +139,21 @@ int PLIM_DrawImageEx(int id, int x, int y, PLIM_ImageExOptions o) {
 
     if (tint(img->texture) < 0) return -1;
     int flip = (o.flip_h ? SDL_FLIP_HORIZONTAL : 0) | (o.flip_v ? SDL_FLIP_VERTICAL : 0);
-    // angle is in turns; SDL turns about the destination's centre.
-    if (SDL_RenderCopyEx(plim.renderer, img->texture, &src, &dst, o.angle * 360.0, NULL,
-                         (SDL_RendererFlip)flip) < 0) {
+    // Like the tint, the alpha belongs to the texture: set for this one copy
+    // and put back, so every other draw of the image stays opaque.
+    if (o.alpha != 0 && SDL_SetTextureAlphaMod(img->texture, o.alpha) < 0) {
         SDL_Log("%s", SDL_GetError());
         return -1;
     }
-    return 0;
+    // angle is in turns; SDL turns about the destination's centre.
+    int rc = SDL_RenderCopyEx(plim.renderer, img->texture, &src, &dst, o.angle * 360.0, NULL,
+                              (SDL_RendererFlip)flip);
+    if (rc < 0) SDL_Log("%s", SDL_GetError());
+    if (o.alpha != 0 && SDL_SetTextureAlphaMod(img->texture, 255) < 0) {
+        SDL_Log("%s", SDL_GetError());
+        rc = -1;
+    }
+    return rc < 0 ? -1 : 0;
 }
 
 int PLIM_DrawTile(int id, int tile, int x, int y, double angle, int flip) {

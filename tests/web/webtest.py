@@ -633,6 +633,12 @@ def campaign_scenario(browser, base, fail, work, webref):
         fail.check(f.read() != g.read(), "the title with a finished level is not a first visit's")
     got = page_file(page, STORE + "/records.json")
     fail.check(got == desktop_records, "the records the page kept are the desktop's, byte for byte")
+    # The level's best run, kept beside the records when the game keeps one.
+    runs = os.path.join(user, "replays")
+    for name in sorted(os.listdir(runs)) if os.path.isdir(runs) else []:
+        with open(os.path.join(runs, name), "rb") as f:
+            fail.check(page_file(page, STORE + "/replays/" + name) == f.read(),
+                       "the best run the page kept (%s) is the desktop's, byte for byte" % name)
     fail.check(not page.problems, "campaign with records: no error on the console" +
                "".join("\n     " + p for p in page.problems))
 

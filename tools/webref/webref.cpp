@@ -7,9 +7,9 @@
 //   webref PLAN OUTDIR [--size WxH] [--map PATH | --campaign [--pack PATH] [--user DIR]]
 //
 // --campaign plays the campaign as the installed game starts it (the pack
-// res/pack.json unless --pack names another), with the records and
-// settings files in DIR (none are kept without --user), as the page keeps
-// them in the browser's storage.
+// res/pack.json unless --pack names another), with the records, the
+// settings and the best runs' replays in DIR (none are kept without
+// --user), as the page keeps them in the browser's storage.
 //
 // PLAN has one step per line, "TICK dump" or "TICK down KEY" / "TICK up KEY"
 // with KEY one of SDL's scancode names (Space, Left, Right, R, F1, Escape);
@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
         if (campaign.open(pack) != 0) return 1;
         const std::string dir = user ? std::string(user) + "/" : "";
         campaign.keep(user ? (dir + "records.json").c_str() : nullptr,
-                      user ? (dir + "settings.json").c_str() : nullptr);
+                      user ? (dir + "settings.json").c_str() : nullptr,
+                      user ? (dir + "replays").c_str() : nullptr);
     }
     {
         // The campaign's hooks come first, as in the game's own run.
