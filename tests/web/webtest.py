@@ -18,7 +18,13 @@ headless chromium over the DevTools pipe and checks:
     recorded of it plays back the same on the desktop (--prollo) and in the
     page;
   - a level that is broken or missing, or a bad option in the address, ends
-    the start with the game's reason on the page.
+    the start with the game's reason on the page;
+  - with no level in the address the page plays the campaign, its title
+    frame for frame webref's; the first level finished by its proof replay
+    leaves records and a best run in the browser's storage that a new visit
+    finds (the title shows the best time; the files are the desktop's, byte
+    for byte); a corrupt records file, an unreadable store and a browser
+    without storage each start afresh.
 It prints the start-up time to the first frame and the frame work in the
 page against webref's. Exit status 0 when every check passed.
 """
