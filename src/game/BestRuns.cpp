@@ -62,5 +62,6 @@ bool BestRuns::offer(uint64_t level, const Replay& run) {
         SDL_Log("%s", why.c_str());
         return false;
     }
+    savefile_stored();
     return true;
 }

@@ -12,12 +12,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace {
 
 // Far above any real records file; a larger one is not ours.
 const std::size_t MAX_SAVE = 16u << 20;
 
 }  // namespace
+
+void savefile_stored() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM(if (Module.stored) Module.stored(););
+#endif
+}
 
 // link() never replaces a file that is there, so an older corrupt copy is
 // never lost either.
@@ -30,6 +40,17 @@ std::string savefile_keep_aside(const char* path) {
                 unlink(aside.c_str());  // both names for one file: back to one
                 return "";
             }
+            savefile_stored();
+            return aside;
+        }
+        // A file system without hard links (the browser's, a FAT stick):
+        // the name is taken only when free, and it stays free until the
+        // rename but for another program racing for the same odd name.
+        if (errno == EMLINK || errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+            struct stat st;
+            if (lstat(aside.c_str(), &st) == 0) continue;
+            if (errno != ENOENT || rename(path, aside.c_str()) != 0) return "";
+            savefile_stored();
             return aside;
         }
         if (errno != EEXIST) return "";
@@ -177,6 +198,7 @@ int savefile_write(const char* path, const cJSON* root) {
         return 1;
     }
     sync_folder(path);
+    savefile_stored();
     return 0;
 }
 

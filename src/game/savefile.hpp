@@ -35,9 +35,13 @@ int savefile_write(const char* path, const cJSON* root);
 // that could not be written is not tried again this run (*writable false),
 // so an unwritable folder says so once. 0, or 1.
 int savefile_commit(const char* path, cJSON* root, bool built, bool* writable);
-// The bytes of a regular file of at most max bytes: 0, or the errno value
-// (EFBIG when it is longer, EISDIR or EINVAL for a folder or another kind).
 // Moves path aside as path.corrupt (or .corrupt-2 ... -9 when those are
 // taken): the name it got, or "" (errno says why) when it could not.
 std::string savefile_keep_aside(const char* path);
+// The bytes of a regular file of at most max bytes: 0, or the errno value
+// (EFBIG when it is longer, EISDIR or EINVAL for a folder or another kind).
 int savefile_slurp(const char* path, std::size_t max, std::string* out);
+// Says that a file in the player's folder was replaced or moved. In a web
+// page that folder lives in memory over the browser's storage, and the page
+// copies the change back; elsewhere the disk already has it.
+void savefile_stored();

@@ -18,7 +18,13 @@ headless chromium over the DevTools pipe and checks:
     recorded of it plays back the same on the desktop (--prollo) and in the
     page;
   - a level that is broken or missing, or a bad option in the address, ends
-    the start with the game's reason on the page.
+    the start with the game's reason on the page;
+  - with no level in the address the page plays the campaign, its title
+    frame for frame webref's; the first level finished by its proof replay
+    leaves records and a best run in the browser's storage that a new visit
+    finds (the title shows the best time; the files are the desktop's, byte
+    for byte); a corrupt records file, an unreadable store and a browser
+    without storage each start afresh.
 It prints the start-up time to the first frame and the frame work in the
 page against webref's. Exit status 0 when every check passed.
 """
@@ -44,6 +50,10 @@ import cdp  # noqa: E402
 WIDTH, HEIGHT = 600, 560
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BAR = 24
+
+# The page plays the campaign unless the address names a level: the
+# scenarios of the one-level game name the desktop's default one.
+ONE_LEVEL = "/?map=res/map.tmj"
 
 # Steps after the frame with that tick reaches the canvas: the next update
 # sees the key. Space starts the charge, a second Space launches.
@@ -76,9 +86,10 @@ MENU_PLAN = [
 # SDL's scancode name -> the browser's code, key and legacy keyCode.
 KEYS = {
     "Space": ("Space", " ", 32), "Left": ("ArrowLeft", "ArrowLeft", 37),
-    "Right": ("ArrowRight", "ArrowRight", 39), "F1": ("F1", "F1", 112),
+    "Right": ("ArrowRight", "ArrowRight", 39), "Up": ("ArrowUp", "ArrowUp", 38),
+    "Down": ("ArrowDown", "ArrowDown", 40), "F1": ("F1", "F1", 112),
     "Escape": ("Escape", "Escape", 27),
-    **{c: ("Key" + c, c.lower(), ord(c)) for c in "ADJKRSW"},
+    **{c: ("Key" + c, c.lower(), ord(c)) for c in "ACDJKRSW"},
 }
 
 # Put into every page before its scripts run: counts the frames the game
@@ -279,7 +290,7 @@ def play_scenario(browser, base, fail, work, webref, plan, source):
         return
     desktop_work = r.stdout.strip().splitlines()[-1]
 
-    page = open_page(browser, base + "/", plan)
+    page = open_page(browser, base + ONE_LEVEL, plan)
     done = wait_for(page, "__web.done", 60)
     fail.check(bool(done), "%s: the page presented the plan's %d frames" % (source, PLAN[-1][0]))
     if not done:
@@ -358,7 +369,7 @@ def resize_scenario(browser, base, fail, work, webref):
     if not fail.check(r.returncode == 0, "webref drew the frame at %dx%d" % (width, height)):
         print(r.stderr[-2000:])
         return
-    page = open_page(browser, base + "/", plan)
+    page = open_page(browser, base + ONE_LEVEL, plan)
     if not wait_for(page, "__web.presents >= 30", 60):
         fail.check(False, "the page started before the resize")
         return
@@ -374,7 +385,7 @@ def resize_scenario(browser, base, fail, work, webref):
 
 
 def menu_scenario(browser, base, fail):
-    page = open_page(browser, base + "/", MENU_PLAN)
+    page = open_page(browser, base + ONE_LEVEL, MENU_PLAN)
     done = wait_for(page, "__web.done", 60)
     if not fail.check(bool(done), "the binding menu ran its plan in the page"):
         return
@@ -453,13 +464,237 @@ def won_scenario(browser, base, fail, levels_dir, prollo):
     page.close()
 
 
+# The campaign as the page starts it: the title's first frames, and later
+# frames of its animation.
+TITLE_PLAN = [(1, "dump"), (2, "dump"), (30, "dump"), (90, "dump")]
+
+# The page's folder of the player's files, and the name of its store in
+# the browser's IndexedDB.
+STORE = "/libsdl/prollo"
+
+# The buttons of a replay's input bits (Left, Right, Up, Down, A, B, the
+# restart key) as the keys bound to them by default.
+REPLAY_KEYS = ["Left", "Right", "Up", "Down", "Space", "C", "R"]
+
+
+def replay_inputs(path):
+    """One input byte per update of the replay file at path (docs/level.md
+    has the format)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"PROLLORP":
+        raise ValueError("%s is not a replay" % path)
+    at = 10 + 1 + data[10] + 8 + 4  # magic, format, version, level, start row
+    updates = struct.unpack_from("<I", data, at)[0]
+    at += 8  # updates, checkpoint period
+
+    def varint():
+        nonlocal at
+        value = shift = 0
+        while True:
+            byte = data[at]
+            at += 1
+            value |= (byte & 0x7F) << shift
+            shift += 7
+            if not byte & 0x80:
+                return value
+    inputs = []
+    for _ in range(varint()):
+        bits = data[at]
+        at += 1
+        inputs += [bits] * varint()
+    if len(inputs) != updates:
+        raise ValueError("%s: %d inputs for %d updates" % (path, len(inputs), updates))
+    return inputs
+
+
+def replay_plan(inputs, first):
+    """Key presses giving the replay's input at update i of the level from
+    the step at tick first + i."""
+    steps, held = [], 0
+    for i, bits in enumerate(inputs):
+        for bit, key in enumerate(REPLAY_KEYS):
+            if (bits ^ held) >> bit & 1:
+                steps.append((first + i, "down" if bits >> bit & 1 else "up", key))
+        held = bits
+    return steps
+
+
+def desktop_campaign(fail, work, webref, name, plan, user=None):
+    """webref's frames of the campaign under plan (records and settings in
+    user, when given): the folder holding them, or None after a failure."""
+    out = os.path.join(work, name)
+    os.makedirs(out, exist_ok=True)
+    plan_file(os.path.join(work, name + ".txt"), plan)
+    args = [webref, os.path.join(work, name + ".txt"), out, "--size", "%dx%d" % (WIDTH, HEIGHT),
+            "--campaign", "--pack", os.path.join(ROOT, "res", "pack.json")]
+    if user:
+        args += ["--user", user]
+    r = subprocess.run(args, capture_output=True, text=True, timeout=180)
+    if not fail.check(r.returncode == 0, "webref played the campaign (%s)" % name):
+        print(r.stderr[-2000:])
+        return None
+    return out
+
+
+def compare_frames(fail, work, page, name, plan, ref_dir):
+    for step in plan:
+        if step[1] == "dump":
+            with open(os.path.join(ref_dir, "frame-%d.rgba" % step[0]), "rb") as f:
+                compare(fail, work, "%s, frame %d" % (name, step[0]), frame(page, step[0]), f.read())
+
+
+def page_file(page, path):
+    """The bytes of a file in the page's file system, or None."""
+    text = page.evaluate("Module.FS.analyzePath(%s).exists && "
+                         "btoa(String.fromCharCode.apply(null, Module.FS.readFile(%s)))"
+                         % (json.dumps(path), json.dumps(path)))
+    return base64.b64decode(text) if text else None
+
+
+def blank_page(browser, base):
+    """A page of the game's origin that is not the game, to reach its storage."""
+    page = browser.new_page(WIDTH, HEIGHT + BAR)
+    page.goto(base + "/levels/no-page")
+    wait_for(page, "true", 30)
+    return page
+
+
+def store_do(browser, base, script):
+    """Runs script (a function of an open IndexedDB database, returning a
+    promise) on the game's store from a blank page of its origin; "deleted"
+    instead deletes the store. Its value."""
+    page = blank_page(browser, base)
+    if script == "deleted":
+        value = page.evaluate("new Promise(done => { const r = indexedDB.deleteDatabase(%s);"
+                              " r.onsuccess = () => done('deleted'); r.onerror = r.onblocked = e => done(String(e.type)); })"
+                              % json.dumps(STORE))
+    else:
+        value = page.evaluate("new Promise(done => { const r = indexedDB.open(%s, 21);"
+                              " r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA');"
+                              " r.onerror = () => done('cannot open');"
+                              " r.onsuccess = () => Promise.resolve((%s)(r.result)).then(v => { r.result.close(); done(v); }); })"
+                              % (json.dumps(STORE), script))
+    page.close()
+    return value
+
+
+def title_page(browser, base, fail, work, name, ref_dir, before=None):
+    """The page with no address options: the campaign's title, frame for
+    frame the desktop's in ref_dir. The page, still open."""
+    page = browser.new_page(WIDTH, HEIGHT + BAR)
+    if before:
+        page.before_load(before)
+    page.before_load(HOOK % {"plan": json.dumps(TITLE_PLAN), "keys": json.dumps(KEYS)})
+    page.goto(base + "/")
+    if fail.check(bool(wait_for(page, "__web.done", 60)), "%s: the page shows the campaign's title" % name):
+        compare_frames(fail, work, page, name, TITLE_PLAN, ref_dir)
+    return page
+
+
+def campaign_scenario(browser, base, fail, work, webref):
+    """With no level in the address the page plays the campaign, as the
+    installed game starts; its records live in the browser's storage from
+    one visit to the next, and a store or a records file that cannot be
+    read gives a fresh start."""
+    fresh = desktop_campaign(fail, work, webref, "title-fresh", TITLE_PLAN)
+    if not fresh:
+        return
+    one_level = os.path.join(work, "desktop", "frame-1.rgba")  # play_scenario's
+    if os.path.exists(one_level):
+        with open(os.path.join(fresh, "frame-1.rgba"), "rb") as f, open(one_level, "rb") as g:
+            fail.check(f.read() != g.read(), "the campaign's first frame is not the one level's")
+
+    # The first level finished as its proof replay plays it: A on the title
+    # chooses Continue, and the level's first update sees the step after
+    # the frame of tick 11.
+    inputs = replay_inputs(os.path.join(ROOT, "res", "levels", "01-first-steps.replay"))
+    end = 11 + len(inputs)
+    run_plan = [(1, "dump"), (10, "down", "Space"), (11, "up", "Space")] + replay_plan(inputs, 11) + \
+        [(end + 30, "dump")]
+    user = os.path.join(work, "user")
+    os.makedirs(user, exist_ok=True)
+    played = desktop_campaign(fail, work, webref, "first-level", run_plan, user)
+    kept = played and desktop_campaign(fail, work, webref, "title-kept", TITLE_PLAN, user)
+    if not kept:
+        return
+    with open(os.path.join(user, "records.json"), "rb") as f:
+        desktop_records = f.read()
+    fail.check(b'"finished":\ttrue' in desktop_records, "the desktop finished the first level by its proof")
+
+    store_do(browser, base, "deleted")
+    page = title_page(browser, base, fail, work, "campaign, first visit", fresh)
+    fail.check(not page.problems, "campaign: no error on the console" +
+               "".join("\n     " + p for p in page.problems))
+    page.close()
+
+    page = open_page(browser, base + "/", run_plan)
+    if fail.check(bool(wait_for(page, "__web.done", 120)), "the page plays the first level to its end by its proof"):
+        compare_frames(fail, work, page, "campaign, the level's card", run_plan, played)
+        fail.check(bool(wait_for(page, "prolloStore.synced > 0", 10)), "the records reach the browser's storage")
+    page.close()
+
+    page = title_page(browser, base, fail, work, "campaign, visited again", kept)
+    with open(os.path.join(fresh, "frame-1.rgba"), "rb") as f, open(os.path.join(kept, "frame-1.rgba"), "rb") as g:
+        fail.check(f.read() != g.read(), "the title with a finished level is not a first visit's")
+    got = page_file(page, STORE + "/records.json")
+    fail.check(got == desktop_records, "the records the page kept are the desktop's, byte for byte")
+    # The level's best run, kept beside the records when the game keeps one.
+    runs = os.path.join(user, "replays")
+    for name in sorted(os.listdir(runs)) if os.path.isdir(runs) else []:
+        with open(os.path.join(runs, name), "rb") as f:
+            fail.check(page_file(page, STORE + "/replays/" + name) == f.read(),
+                       "the best run the page kept (%s) is the desktop's, byte for byte" % name)
+    fail.check(not page.problems, "campaign with records: no error on the console" +
+               "".join("\n     " + p for p in page.problems))
+
+    # A records file that is not one: kept aside, and the title is a first visit's.
+    page.evaluate("Module.FS.writeFile(%s, 'not records'); Module.stored(); true" % json.dumps(STORE + "/records.json"))
+    wait_for(page, "prolloStore.synced > 0 && !prolloStore.busy", 10)
+    page.close()
+    page = title_page(browser, base, fail, work, "campaign, corrupt records", fresh)
+    logged = "\n".join(text for _, text in page.console)
+    fail.check("kept as " + STORE + "/records.json.corrupt" in logged, "a corrupt records file is kept aside")
+    fail.check(bool(wait_for(page, "prolloStore.synced > 0 && !prolloStore.busy", 10)),
+               "the move is copied to the browser's storage")
+    page.close()
+    names = store_do(browser, base, "db => new Promise(done => { const r = db.transaction('FILE_DATA')"
+                                    ".objectStore('FILE_DATA').getAllKeys(); r.onsuccess = () => done(r.result); })")
+    fail.check(isinstance(names, list) and STORE + "/records.json.corrupt" in names
+               and STORE + "/records.json" not in names,
+               "the store holds the corrupt file aside and no records (%s)" % names)
+
+    # A store the page cannot read (an entry that is no file) is dropped.
+    store_do(browser, base, "db => new Promise(done => { const t = db.transaction('FILE_DATA', 'readwrite');"
+                            " t.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 0}, %s);"
+                            " t.oncomplete = () => done(true); })" % json.dumps(STORE + "/records.json"))
+    page = title_page(browser, base, fail, work, "campaign, unreadable store", fresh)
+    logged = "\n".join(text for _, text in page.console)
+    fail.check("could not be read and starts afresh" in logged, "an unreadable store is said and dropped")
+    fail.check(not page.problems, "unreadable store: no error on the console" +
+               "".join("\n     " + p for p in page.problems))
+    page.close()
+
+    # No storage at all (as some private windows have): the game plays on.
+    page = title_page(browser, base, fail, work, "campaign, no storage", fresh,
+                      before="for (const name of ['indexedDB', 'webkitIndexedDB'])"
+                             " Object.defineProperty(window, name, {get: () => undefined, configurable: true});")
+    logged = "\n".join(text for _, text in page.console)
+    fail.check("is not there" in logged, "a page without the browser's storage says nothing is kept")
+    fail.check(not page.problems, "no storage: no error on the console" +
+               "".join("\n     " + p for p in page.problems))
+    page.close()
+
+
 def failing_starts(browser, base, fail):
     cases = [
         ("?map=levels/broken.tmj", "cannot load the level levels/broken.tmj"),
         ("?map=levels/nolayer.tmj", "cannot load the level levels/nolayer.tmj"),
         ("?map=levels/missing.tmj", "cannot load the level levels/missing.tmj"),
         ("?scale=99", "invalid scale '99'"),
-        ("?replay=levels/missing.replay", "levels/missing.replay"),
+        (ONE_LEVEL[1:] + "&replay=levels/missing.replay", "levels/missing.replay"),
+        # The page plays the campaign unless the address names a level.
+        ("?replay=levels/missing.replay", "name it with --map"),
     ]
     for query, expected in cases:
         page = open_page(browser, base + "/" + query, [])
@@ -467,7 +702,7 @@ def failing_starts(browser, base, fail):
                               "document.getElementById('message').textContent", 30)
         fail.check(bool(text) and expected in text,
                    "%s: the page says why it cannot start (%r)" % (query, (text or "").splitlines()[-1:]))
-        if query.startswith("?map"):
+        if query.startswith("?map") and "replay" not in query:
             lines = (text or "").splitlines()
             fail.check(len(lines) >= 2, "%s: the reason comes with the level's name" % query)
         page.close()
@@ -503,6 +738,7 @@ def main():
         play_scenario(browser, base, fail, work, opts.webref, PAD_PLAN, "controller")
         level_scenario(browser, base, fail, work, opts.webref, levels)
         resize_scenario(browser, base, fail, work, opts.webref)
+        campaign_scenario(browser, base, fail, work, opts.webref)
         menu_scenario(browser, base, fail)
         sound_scenario(browser, base, fail)
         won_scenario(browser, base, fail, levels, opts.prollo)

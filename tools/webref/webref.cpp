@@ -4,7 +4,12 @@
 // presses, and writes the frames the plan names, as the page's test reads
 // them back from its canvas.
 //
-//   webref PLAN OUTDIR [--size WxH] [--map PATH]
+//   webref PLAN OUTDIR [--size WxH] [--map PATH | --campaign [--pack PATH] [--user DIR]]
+//
+// --campaign plays the campaign as the installed game starts it (the pack
+// res/pack.json unless --pack names another), with the records, the
+// settings and the best runs' replays in DIR (none are kept without
+// --user), as the page keeps them in the browser's storage.
 //
 // PLAN has one step per line, "TICK dump" or "TICK down KEY" / "TICK up KEY"
 // with KEY one of SDL's scancode names (Space, Left, Right, R, F1, Escape);
@@ -29,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "Campaign.hpp"
 #include "event_push.hpp"
 #include "Run.hpp"
 #include "RunHooks.hpp"
@@ -47,7 +53,8 @@ struct Step {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: webref PLAN OUTDIR [--size WxH] [--map PATH]\n");
+    std::fprintf(stderr, "usage: webref PLAN OUTDIR [--size WxH] [--map PATH | --campaign [--pack PATH] "
+                         "[--user DIR]]\n");
     return 2;
 }
 
@@ -150,6 +157,9 @@ int main(int argc, char** argv) {
     const std::string out = argv[2];
     int width = 256, height = 256;
     const char* map = "res/map.tmj";
+    bool campaign_mode = false;
+    const char* pack = "res/pack.json";
+    const char* user = nullptr;
     for (int i = 3; i < argc; i++) {
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 ||
@@ -157,6 +167,12 @@ int main(int argc, char** argv) {
                 return usage();
         } else if (std::strcmp(argv[i], "--map") == 0 && i + 1 < argc) {
             map = argv[++i];
+        } else if (std::strcmp(argv[i], "--campaign") == 0) {
+            campaign_mode = true;
+        } else if (std::strcmp(argv[i], "--pack") == 0 && i + 1 < argc) {
+            pack = argv[++i];
+        } else if (std::strcmp(argv[i], "--user") == 0 && i + 1 < argc) {
+            user = argv[++i];
         } else {
             return usage();
         }
@@ -170,10 +186,25 @@ int main(int argc, char** argv) {
 
     testing_support::HeadlessDrivers headless;
     Plan plan(steps, out, width, height);
+    Campaign campaign;
+    if (campaign_mode) {
+        if (campaign.open(pack) != 0) return 1;
+        const std::string dir = user ? std::string(user) + "/" : "";
+        campaign.keep(user ? (dir + "records.json").c_str() : nullptr,
+                      user ? (dir + "settings.json").c_str() : nullptr,
+                      user ? (dir + "replays").c_str() : nullptr);
+    }
     {
-        Run run(&plan);
-        run.game.map_path = map;
+        // The campaign's hooks come first, as in the game's own run.
+        Run run(campaign_mode ? static_cast<RunHooks*>(&campaign) : &plan);
+        if (campaign_mode) {
+            run.add(&plan);
+            campaign.configure(run.game, 0, false);
+        } else {
+            run.game.map_path = map;
+        }
         if (run.start() != 0) return 1;
+        if (campaign_mode) campaign.started(run.game);
         plim_testing_unpace();
         SDL_SetWindowSize(plim_testing_window(), width, height);
         run.play();
