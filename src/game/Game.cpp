@@ -103,16 +103,12 @@ void Game::sound(int id) const {
 
 void Game::restart() {
     Map* fresh = new Map(map_path);
-    if (fresh && !fresh->error) {
-        delete map;
-        map = fresh;
-    } else {
+    if (fresh && !fresh->error)
+        replaceMap(fresh);
+    else
         delete fresh;  // it has said why
-    }
     if (!map) return;
-    fitCamera();
-    map->create_entities(*this);
-    if (start_row != 0) practiceStart();
+    spawn();
     SDL_Log("level restarted");
     if (hooks) hooks->levelChanged(*this);
 }
@@ -124,13 +120,22 @@ int Game::load(const char* path) {
         delete fresh;
         return 1;
     }
-    delete map;
-    map = fresh;
+    replaceMap(fresh);
     map_path = path;
-    fitCamera();
-    map->create_entities(*this);
+    spawn();
     if (hooks) hooks->levelChanged(*this);
     return 0;
+}
+
+void Game::replaceMap(Map* fresh) {
+    delete map;
+    map = fresh;
+    fitCamera();
+}
+
+void Game::spawn() {
+    map->create_entities(*this);
+    if (start_row != 0) practiceStart();
 }
 
 // The view stops at world y 1024 (a 64-row map's bottom), also on shorter
@@ -147,7 +152,7 @@ static bool practice_cell(const Map& map, int start_row, int* x, int* y) {
     for (int row = start_row; row >= 1; row--) {
         const int cy = static_cast<int>(map.height) - row;
         for (int cx = 0; cx < static_cast<int>(map.width); cx++) {
-            if (map.get(cx, cy) != 1 && map.get(cx, cy + 1) == 1) {
+            if (map.get(cx, cy) != CELL_SOLID && map.get(cx, cy + 1) == CELL_SOLID) {
                 *x = cx;
                 *y = cy;
                 return true;
@@ -191,17 +196,12 @@ bool Game::reload() {
         SDL_Log("%s does not load; the old map stays in play", map_path);
         return false;
     }
-    delete map;
-    map = fresh;
-    fitCamera();
+    replaceMap(fresh);
     // A player that the new cells would hold inside a wall starts again.
     bool stuck = false;
     for (Entity* e : entities)
-        if (dynamic_cast<Player*>(e) && e->collide(*this, 1)) stuck = true;
-    if (stuck) {
-        map->create_entities(*this);
-        if (start_row != 0) practiceStart();
-    }
+        if (dynamic_cast<Player*>(e) && e->collide(*this, CELL_SOLID)) stuck = true;
+    if (stuck) spawn();
     SDL_Log("reloaded %s", map_path);
     if (hooks) hooks->levelChanged(*this);
     return true;

@@ -71,6 +71,8 @@ public:
                              // back at the start); false, and the old map stays, when it
                              // does not load
     void fitCamera();        // the view may go down to the bottom of a map taller than 64 rows
+    void replaceMap(Map* fresh); // fresh (loaded) in play in place of the old map, the view fitted
+    void spawn();            // the map's players, or the practice start's one
     bool practiceStart();    // the player resting at start_row's floor; false, logged, when
                              // the level has none
     void reached(double y);  // a player's centre is at world y: keeps top_row

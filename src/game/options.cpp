@@ -135,13 +135,14 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
         const int c = getopt_long(argc, args.data(), "+:h", LONGS, nullptr);
         if (c == -1) break;
         const char* arg = args[previous];
+        // An empty path names no file: "--map=" is a slip, not a level.
+        if ((c == MAP || c == PACK || c == RECORD || c == REPLAY) && *optarg == '\0') {
+            std::fprintf(err, "prollo: option '--%s' needs a path\n", long_name(c));
+            usage(err, options);
+            return 2;
+        }
         switch (c) {
         case MAP:
-            if (*optarg == '\0') {
-                std::fprintf(err, "prollo: option '--map' needs a path\n");
-                usage(err, options);
-                return 2;
-            }
             options->map = optarg;
             map_given = true;
             break;
@@ -149,11 +150,6 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
             options->campaign = true;
             break;
         case PACK:
-            if (*optarg == '\0') {
-                std::fprintf(err, "prollo: option '--pack' needs a path\n");
-                usage(err, options);
-                return 2;
-            }
             options->pack = optarg;
             options->campaign = true;
             break;
@@ -185,11 +181,6 @@ int options_parse(int argc, char** argv, Options* options, FILE* out, FILE* err)
             break;
         case RECORD:
         case REPLAY:
-            if (*optarg == '\0') {
-                std::fprintf(err, "prollo: option '--%s' needs a path\n", long_name(c));
-                usage(err, options);
-                return 2;
-            }
             (c == RECORD ? options->record : options->replay) = optarg;
             break;
         case REPLAY_SPEED:
