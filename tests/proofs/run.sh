@@ -2,7 +2,8 @@
 # One level's proof, res/NAME.replay beside res/NAME.tmj:
 #   run.sh current CHECKER MAP PROOF OUT [LEVELCHECK OPTIONS]
 #       the checker exports the level's route to OUT; it must be PROOF byte
-#       for byte (a proof out of date: script/proofs writes them again)
+#       for byte (a proof out of date: script/proofs writes them again);
+#       the route it printed goes to PROLLO_ROUTE_FILE too, when set
 #   run.sh wins GAME MAP PROOF
 #       the game plays PROOF on MAP unpaced: it must play as recorded (exit
 #       0) and end the game through the top (", won")
@@ -15,8 +16,10 @@ case "$mode" in
     shift 5
     mkdir -p "$(dirname "$out")"
     rm -f "$out"
-    "$checker" "$@" --export-replay "$out" "$map" 2>/dev/null
-    status=$?
+    # The route it prints is kept where PROLLO_ROUTE_FILE says, when it
+    # says: the whole pack's climb plays those routes.
+    "$checker" "$@" --export-replay "$out" "$map" 2>/dev/null | tee "${PROLLO_ROUTE_FILE:-/dev/null}"
+    status=${PIPESTATUS[0]}
     if [[ $status -ne 0 ]]; then
       echo "levelcheck found no route to export on $map (exit $status)"
       exit 1
