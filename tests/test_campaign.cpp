@@ -568,22 +568,11 @@ public:
     // the focus, and under the dummy video driver none ever does.
     Pad() { setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1); }
     void attach() {
-        SDL_VirtualJoystickDesc d{};
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.name = "virtual pad";
-        const int index = SDL_JoystickAttachVirtualEx(&d);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        joy = SDL_JoystickOpen(index);
+        joy = testing_support::virtual_pad_attach();
         ASSERT_NE(joy, nullptr) << SDL_GetError();
     }
     void detach() {
-        const SDL_JoystickID id = SDL_JoystickInstanceID(joy);
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-        SDL_JoystickClose(joy);
+        testing_support::virtual_pad_detach(joy);
         joy = nullptr;
     }
     void set(int button, bool down) { SDL_JoystickSetVirtualButton(joy, button, down ? 1 : 0); }

@@ -38,23 +38,12 @@ public:
 
     void attach(int n) {
         if (static_cast<size_t>(n) >= joys_.size()) joys_.resize(n + 1, nullptr);
-        SDL_VirtualJoystickDesc d{};
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.name = "virtual pad";
-        int index = SDL_JoystickAttachVirtualEx(&d);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        joys_[n] = SDL_JoystickOpen(index);
+        joys_[n] = testing_support::virtual_pad_attach();
         ASSERT_NE(joys_[n], nullptr) << SDL_GetError();
     }
 
     void detach(int n) {
-        SDL_JoystickID id = SDL_JoystickInstanceID(joys_[n]);
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-        SDL_JoystickClose(joys_[n]);
+        testing_support::virtual_pad_detach(joys_[n]);
         joys_[n] = nullptr;
     }
 

@@ -133,4 +133,26 @@ inline std::string exe_dir() {
     return dir;
 }
 
+// A virtual game controller plugged in and opened, as a pad a player plugs
+// in would be (SDL's own mapping puts controller button n on joystick
+// button n); null when SDL refuses, its error saying why.
+inline SDL_Joystick* virtual_pad_attach() {
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "virtual pad";
+    const int index = SDL_JoystickAttachVirtualEx(&d);
+    return index < 0 ? nullptr : SDL_JoystickOpen(index);
+}
+
+// The pad unplugged and closed.
+inline void virtual_pad_detach(SDL_Joystick* joy) {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(joy);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    SDL_JoystickClose(joy);
+}
+
 }  // namespace testing_support
