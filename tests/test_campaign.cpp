@@ -170,6 +170,13 @@ public:
         settle();
     }
 
+    // From the title, A on Continue: the first unfinished level plays.
+    void play_from_title() {
+        step();
+        press(A);
+        step();
+    }
+
     void climb(const std::vector<Shot>& route) {
         settle();
         for (const Shot& s : route) shoot(s);
@@ -277,9 +284,7 @@ TEST_F(CampaignLoop, BestRunKeptWatchedAndItsGhostIsTheRun) {
         Session s("data");
         probe.campaign = &s.campaign;
         s.run.add(&probe);
-        s.step();
-        s.press(A);
-        s.step();
+        s.play_from_title();
         s.climb(route);
         ASSERT_EQ(s.campaign.screen, Campaign::Card);
         climbed = probe.poses;
@@ -353,9 +358,7 @@ TEST_F(CampaignLoop, GhostIsDrawnUnderThePlayerAndTheRunNeverDependsOnIt) {
     ASSERT_FALSE(route.empty());
     {
         Session s("data");
-        s.step();
-        s.press(A);
-        s.step();
+        s.play_from_title();
         s.climb(route);
         ASSERT_EQ(s.campaign.screen, Campaign::Card);
     }
@@ -416,9 +419,7 @@ TEST_F(CampaignLoop, ShowMePlaysTheLevelsProofAndComesBackToThePause) {
     Pack pack;
     ASSERT_EQ(pack.load("pack/pack.json"), 0);
     Session s("data");
-    s.step();
-    s.press(A);
-    s.step();
+    s.play_from_title();
     s.climb(route);
     ASSERT_EQ(s.campaign.screen, Campaign::Card);
     // The run just kept stands in for the proof the checker writes.
@@ -485,9 +486,7 @@ TEST_F(CampaignLoop, ClimbedByLevelcheckRoutesThenContinuedWithItsBindings) {
         Session s("data");
         ASSERT_EQ(s.campaign.screen, Campaign::Title);
         EXPECT_EQ(s.campaign.level, 0);
-        s.step();
-        s.press(A);  // Continue: One
-        s.step();
+        s.play_from_title();  // Continue: One
         ASSERT_EQ(s.campaign.screen, Campaign::Playing);
         s.climb(routes[0]);
         ASSERT_EQ(s.campaign.screen, Campaign::Card) << "level one not left through the top";
@@ -524,9 +523,7 @@ TEST_F(CampaignLoop, ClimbedByLevelcheckRoutesThenContinuedWithItsBindings) {
         Session s("data");
         EXPECT_EQ(PLIM_ButtonKey(PLIM_BUTTON_B), SDL_SCANCODE_X) << "the saved binding is back";
         EXPECT_EQ(s.campaign.level, 1) << "the title continues at the first unfinished level";
-        s.step();
-        s.press(A);
-        s.step();
+        s.play_from_title();
         ASSERT_EQ(s.campaign.screen, Campaign::Playing);
         EXPECT_EQ(s.campaign.level, 1);
         for (int level = 1; level < 3; level++) {
@@ -642,9 +639,7 @@ TEST_F(CampaignLoop, PausesByItselfWhenTheFocusOrThePadInUseGoes) {
     Pad pad;
     Session s("data");
     pad.attach();
-    s.step();
-    s.press(A);
-    s.step();
+    s.play_from_title();
     ASSERT_EQ(s.campaign.screen, Campaign::Playing);
     SDL_Event ev{};
     ev.type = SDL_WINDOWEVENT;
@@ -687,9 +682,7 @@ TEST(ShippedPack, ClimbedThroughByTheRoutesOfItsChecks) {
         shots += static_cast<uint32_t>(legs.back().size());
     }
     ASSERT_GE(legs.size(), 6u);
-    s.step();
-    s.press(A);
-    s.step();
+    s.play_from_title();
     for (size_t i = 0; i < legs.size(); i++) {
         ASSERT_EQ(s.campaign.screen, Campaign::Playing) << "level " << i + 1;
         ASSERT_EQ(s.campaign.level, static_cast<int>(i));
