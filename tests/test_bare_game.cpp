@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "Run.hpp"
+#include "hash.hpp"
 #include "event_push.hpp"
 #include "world_support.hpp"
 
 namespace {
-
-uint64_t fnv(uint64_t h, const uint8_t* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; i++) h = (h ^ p[i]) * 0x100000001b3ull;
-    return h;
-}
 
 // The window's whole picture after each of 150 frames: the level scrolls
 // in, the player charges, launches, bounces and the trail fades.
@@ -24,7 +20,7 @@ TEST(BareGame, DrawsWhatItDrewBefore) {
     world::write_map({"#..............#", "#..............#", "#....##........#", "#..............#",
                       "#..............#", "#.........##...#", "#..............#", "#..............#",
                       "#..............#", "#.......@......#", "################"});
-    uint64_t h = 0xcbf29ce484222325ull;
+    uint64_t h = hash_start();
     {
         ::Run run;
         ASSERT_EQ(run.start(), 0);
@@ -40,7 +36,7 @@ TEST(BareGame, DrawsWhatItDrewBefore) {
                                            pixels.data(), 256 * 4),
                       0)
                 << SDL_GetError();
-            h = fnv(h, pixels.data(), pixels.size());
+            h = hash_bytes(h, pixels.data(), pixels.size());
         }
         EXPECT_EQ(run.game.shots, 1u);
     }
