@@ -62,6 +62,5 @@ bool BestRuns::offer(uint64_t level, const Replay& run) {
         SDL_Log("%s", why.c_str());
         return false;
     }
-    savefile_stored();
     return true;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
+#include "savefile.hpp"
 
 namespace {
 
@@ -135,28 +135,9 @@ bool Replay::decode(const uint8_t* bytes, std::size_t size, Replay* out, std::st
 
 bool Replay::save(const char* path, std::string* why) const {
     const std::string bytes = encode();
-    const std::string tmp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        if (why) *why = std::string("cannot write ") + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    const int saved = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::remove(tmp.c_str());
-        if (why) *why = std::string("cannot write ") + tmp + ": " + std::strerror(saved ? saved : errno);
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path) != 0) {
-        if (why) *why = std::string("cannot rename ") + tmp + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    const int err = savefile_put(path, bytes.data(), bytes.size());
+    if (err != 0 && why) *why = std::string("cannot write ") + path + ": " + std::strerror(err);
+    return err == 0;
 }
 
 bool Replay::load(const char* path, Replay* out, std::string* why) {

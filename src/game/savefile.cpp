@@ -166,39 +166,43 @@ cJSON* savefile_new(const char* format, int version) {
     return root;
 }
 
+int savefile_put(const char* path, const char* bytes, std::size_t size) {
+    const std::string tmp = std::string(path) + ".tmp";
+    int err = 0;
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    std::size_t done = 0;
+    while (done < size && err == 0) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        else done += static_cast<std::size_t>(n);
+    }
+    if (err == 0 && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && rename(tmp.c_str(), path) != 0) err = errno;
+    if (err != 0) {
+        unlink(tmp.c_str());
+        return err;
+    }
+    sync_folder(path);
+    savefile_stored();
+    return 0;
+}
+
 int savefile_write(const char* path, const cJSON* root) {
     char* text = cJSON_Print(root);
     if (!text) {
         SDL_Log("cannot save %s: out of memory", path);
         return 1;
     }
-    const std::string tmp = std::string(path) + ".tmp";
-    const std::size_t size = std::strlen(text);
-    int err = 0;
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        err = errno;
-    } else {
-        std::size_t done = 0;
-        while (done < size && err == 0) {
-            const ssize_t n = write(fd, text + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) err = errno;
-            else done += static_cast<std::size_t>(n);
-        }
-        if (err == 0 && write(fd, "\n", 1) != 1) err = errno ? errno : EIO;
-        if (err == 0 && fsync(fd) != 0) err = errno;
-        if (close(fd) != 0 && err == 0) err = errno;
-        if (err == 0 && rename(tmp.c_str(), path) != 0) err = errno;
-        if (err != 0) unlink(tmp.c_str());
-    }
+    const std::string whole = std::string(text) + "\n";
     std::free(text);
+    const int err = savefile_put(path, whole.data(), whole.size());
     if (err != 0) {
         SDL_Log("cannot save %s: %s", path, std::strerror(err));
         return 1;
     }
-    sync_folder(path);
-    savefile_stored();
     return 0;
 }
 

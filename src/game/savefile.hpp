@@ -28,6 +28,9 @@ SaveLoad savefile_load(const char* path, const char* format, int version, cJSON*
 // A new object holding "format" and "version" first, as a file to write
 // starts; null (said) when out of memory.
 cJSON* savefile_new(const char* format, int version);
+// Writes size bytes to path as above (whole beside it, flushed, renamed
+// over it, the folder flushed): 0, or the errno value of what failed.
+int savefile_put(const char* path, const char* bytes, std::size_t size);
 // Writes root to path as above; 0, or 1 after one line saying why.
 int savefile_write(const char* path, const cJSON* root);
 // The end of every save: root written when it was built whole (built false:
